@@ -1,0 +1,71 @@
+// Inside the kernel: the stored record of one shape, the process-wide shape
+// table and the entry-point conventions every nk_ function follows.
+#pragma once
+
+#include <Standard_Failure.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nk {
+
+// One stored shape with its faces and registered edges in a fixed order, their
+// names and the name-to-index maps. Complete when stored; never changed after.
+struct ShapeRecord {
+  TopoDS_Shape shape;
+  std::vector<TopoDS_Face> faces;
+  std::vector<std::string> faceNames;
+  std::vector<TopoDS_Edge> edges;
+  std::vector<std::string> edgeNames;
+  std::unordered_map<std::string, int> faceIndex;
+  std::unordered_map<std::string, int> edgeIndex;
+  TopTools_IndexedMapOfShape faceMap;  // index (from 1) = face index + 1
+  TopTools_IndexedMapOfShape edgeMap;  // registered edges only
+};
+
+// The record stored under a handle, or null when the handle is unknown.
+ShapeRecord* findRecord(int handle);
+// Stores a complete record under the next handle and returns that handle.
+int storeRecord(std::unique_ptr<ShapeRecord> record);
+
+// Replaces the last-error text.
+void setLastError(const std::string& text);
+
+// The record's face of that name, or null with "missing body" (null record)
+// or "face not found: " + name as the last error.
+const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
+
+// Runs an entry point's body under the two standard handlers: an Open
+// CASCADE failure becomes "kernel: " + its message, anything else "kernel:
+// unexpected failure"; either way the failure value is returned.
+template <typename R, typename F>
+R guarded(R failure, F&& body) {
+  try {
+    return body();
+  } catch (const Standard_Failure& e) {
+    setLastError(std::string("kernel: ") + e.GetMessageString());
+  } catch (...) {
+    setLastError("kernel: unexpected failure");
+  }
+  return failure;
+}
+
+// Runs a query under a handler that keeps Open CASCADE from ending the
+// program: any exception gives the neutral value and leaves the last error.
+template <typename R, typename F>
+R quietly(R neutral, F&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return neutral;
+  }
+}
+
+}  // namespace nk

@@ -1,0 +1,22 @@
+#include "model/model_state.h"
+
+#include <algorithm>
+
+namespace nv {
+
+void ModelState::setBody(int id, std::shared_ptr<Body> body) {
+  if (!body) {
+    bodies.erase(id);
+    bodyOrder.erase(std::remove(bodyOrder.begin(), bodyOrder.end(), id), bodyOrder.end());
+    return;
+  }
+  bodies[id] = std::move(body);
+  if (std::find(bodyOrder.begin(), bodyOrder.end(), id) == bodyOrder.end()) bodyOrder.push_back(id);
+}
+
+std::shared_ptr<Body> ModelState::bodyAt(int id) const {
+  auto it = bodies.find(id);
+  return it == bodies.end() ? nullptr : it->second;
+}
+
+}  // namespace nv

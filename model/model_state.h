@@ -1,0 +1,36 @@
+// What the history builds up to one step: live bodies and built sketches, in
+// the order each was first stored, and the sketch regions already consumed.
+#pragma once
+
+#include "kernel/body.h"
+#include "kernel/plane.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+struct SketchEntry {
+  Plane plane;                    // re-based onto the attach face when it resolves
+  std::shared_ptr<Body> profile;  // region faces and free edges; never empty when stored
+  int attachBody = 0;             // body the sketch was drawn on, 0 for none
+  bool onFace = false;            // the attach body existed when the sketch was built
+};
+
+struct ModelState {
+  std::map<int, std::shared_ptr<Body>> bodies;
+  std::vector<int> bodyOrder;
+  std::map<int, SketchEntry> sketches;
+  std::vector<int> sketchOrder;
+  std::set<std::string> usedProfiles;  // "<sketch id>/<region face name>"
+
+  // Stores a non-empty body under id (keeping its place in the order); an
+  // empty pointer erases the id.
+  void setBody(int id, std::shared_ptr<Body> body);
+  std::shared_ptr<Body> bodyAt(int id) const;
+};
+
+}  // namespace nv
