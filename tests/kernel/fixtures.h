@@ -1,0 +1,34 @@
+// Small shapes stored straight into the kernel's table, for kernel tests.
+#pragma once
+
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
+
+#include <string>
+
+namespace nvtest {
+
+// Stores a shape with fallback names under the tag and returns its handle.
+inline int storeShape(const TopoDS_Shape& shape, const std::string& tag = "1") {
+  return nk::storeRecord(nk::buildShapeRecord(shape, nk::NameMap(), tag));
+}
+
+inline int storeBox(double x, double y, double z, double dx, double dy, double dz,
+                    const std::string& tag = "1") {
+  return storeShape(BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape(), tag);
+}
+
+// A cylinder standing on the XY plane about the z axis through (x, y).
+inline int storeCylinder(double x, double y, double radius, double height,
+                         const std::string& tag = "1") {
+  return storeShape(
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, 0), gp_Dir(0, 0, 1)), radius, height).Shape(),
+      tag);
+}
+
+}  // namespace nvtest
