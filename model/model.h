@@ -1,0 +1,44 @@
+// The feature history: the steps in order, the state each step builds, the
+// build error of each step, the next step id and a change callback. Every
+// change of the list replays only the steps from the first one it touched.
+#pragma once
+
+#include "model/feature.h"
+#include "model/model_state.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+class Model {
+ public:
+  int nextId = 1;
+  std::function<void()> onChange;
+  std::vector<Feature> features;
+  // states[k] is the state after features[k]; the current model is the last.
+  std::vector<ModelState> states;
+  // Build error by step id; a step that built has none.
+  std::map<int, std::string> errors;
+
+  // Appends the step and replays only it.
+  void addFeature(const Feature& step);
+  // Overwrites the first step with the same id and replays from it; no such step: nothing.
+  void replaceFeature(const Feature& step);
+  // Removes the first step with the id and replays from its place; no such step: nothing.
+  void deleteFeature(int id);
+  // Replaces the whole list, raises nextId past every step id, replays all.
+  void setFeatures(const std::vector<Feature>& list);
+  // Replays the steps from `index` on (from the first uncached one when later).
+  void rebuildFrom(size_t index);
+
+  // The first step with the id, null when none; valid until the list changes.
+  Feature* findFeature(int id);
+  const Feature* findFeature(int id) const;
+  int indexOf(int id) const;
+};
+
+}  // namespace nv
