@@ -91,8 +91,7 @@ int roundEdges(int handle, const char* const* edgeNames, int count, double size,
 }  // namespace
 }  // namespace nk
 
-int nk_fillet(int handle, const char* const* edgeNames, int count, double radius,
-              const char* tag) {
+int nk_fillet(int handle, const char* const* edgeNames, int count, double radius, const char* tag) {
   return nk::roundEdges(handle, edgeNames, count, radius, tag, false);
 }
 

@@ -42,8 +42,8 @@ TEST(Fillet, AllEdgesOfABoxGetBlendAndCornerFacesNamed) {
 
   // A box of side a with every edge rounded by r.
   const double a = 10, r = 1, core = a - 2 * r;
-  const double volume =
-      core * core * core + 2 * r * 3 * core * core + kPi * r * r * 3 * core + 4.0 / 3 * kPi * r * r * r;
+  const double volume = core * core * core + 2 * r * 3 * core * core + kPi * r * r * 3 * core +
+                        4.0 / 3 * kPi * r * r * r;
   EXPECT_NEAR(nk_volume(rounded), volume, 1e-3);
 }
 
@@ -64,10 +64,12 @@ TEST(Fillet, OneEdgeKeepsTheBoxFacesAndNamesTheBlend) {
   ASSERT_GE(nk_find_edge(box, edge[0]), 0);
   for (const OneEdgeCase& c : cases) {
     SCOPED_TRACE(c.blendName);
-    const int result = c.bevel ? nk_bevel(box, edge, 1, c.size, "5") : nk_fillet(box, edge, 1, c.size, "5");
+    const int result =
+        c.bevel ? nk_bevel(box, edge, 1, c.size, "5") : nk_fillet(box, edge, 1, c.size, "5");
     ASSERT_NE(result, 0) << nk_last_error();
     EXPECT_NEAR(nk_volume(result), c.volume, 1e-3);
-    const std::set<std::string> expected = {"1:f1", "1:f2", "1:f3", "1:f4", "1:f5", "1:f6", c.blendName};
+    const std::set<std::string> expected = {"1:f1", "1:f2", "1:f3",     "1:f4",
+                                            "1:f5", "1:f6", c.blendName};
     EXPECT_EQ(faceNames(result), expected);
   }
 }
