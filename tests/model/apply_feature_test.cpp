@@ -271,21 +271,22 @@ TEST(ApplyPushPull, RegionsAndFacesByResultMode) {
       ASSERT_EQ(apply(rectSketch(3, 2, 2, 2, 2, plane, attach), s), "");
       profile = regionRef(s, 3);
     }
+    const std::set<std::string> usedBefore = s.usedProfiles;
     ASSERT_EQ(apply(pushPull(9, profile, c.distance, c.op), s), "");
     EXPECT_TRUE(orderMatchesKeys(s));
     if (c.effect == kNewUnderStep) {
       ASSERT_TRUE(s.bodyAt(9));
       EXPECT_NEAR(volumeOf(s, 9), c.volume, 1e-6);
-      if (c.source != kGroundRegion) EXPECT_NEAR(volumeOf(s, 2), 1000, 1e-6);
+      if (c.source != kGroundRegion) {
+        EXPECT_NEAR(volumeOf(s, 2), 1000, 1e-6);
+      }
     } else {
       EXPECT_FALSE(s.bodyAt(9)) << "a combined solid is not stored under the step id";
       EXPECT_NEAR(volumeOf(s, 2), c.volume, 1e-6);
     }
-    if (profile.sketch) {
-      EXPECT_EQ(s.usedProfiles.count("3/" + profile.name), 1u);
-    } else {
-      EXPECT_TRUE(s.usedProfiles.empty());
-    }
+    std::set<std::string> usedNow = usedBefore;
+    if (profile.sketch) usedNow.insert("3/" + profile.name);
+    EXPECT_EQ(s.usedProfiles, usedNow);
   }
 }
 
@@ -317,7 +318,7 @@ TEST(ApplyPushPull, TinyDistancesChangeNothing) {
     EXPECT_EQ(apply(pushPull(4, regionRef(s, 3), d), s), "") << d;
     EXPECT_EQ(s.bodies, before.bodies);
     EXPECT_EQ(s.bodyOrder, before.bodyOrder);
-    EXPECT_TRUE(s.usedProfiles.empty());
+    EXPECT_EQ(s.usedProfiles, before.usedProfiles);
   }
 }
 
@@ -337,7 +338,7 @@ TEST(ApplyPushPull, FailuresLeaveTheStateAsItWas) {
       {pushPull(4, gone, 5), "the face it pulled is gone"},
       // A region on the ground has no body to cut from: the region stays unused.
       {pushPull(4, region, -5, nv::kCut), "nothing to cut"},
-      {pushPull(4, region, std::nan(""), 0), "push/pull failed"},
+      {pushPull(4, region, 1e200), "push/pull failed (kernel: "},
   };
   for (const Case& c : cases) {
     ModelState work = s;
@@ -345,8 +346,30 @@ TEST(ApplyPushPull, FailuresLeaveTheStateAsItWas) {
     EXPECT_TRUE(startsWith(error, c.error)) << error;
     EXPECT_EQ(work.bodies, s.bodies);
     EXPECT_EQ(work.sketches.size(), s.sketches.size());
-    EXPECT_TRUE(work.usedProfiles.empty()) << c.error;
+    EXPECT_EQ(work.usedProfiles, s.usedProfiles) << c.error;
   }
+}
+
+// A sketch drawn on a "body" that no solid can be fused with: the join fails
+// after the extrusion succeeded, and the region must not count as consumed.
+TEST(ApplyPushPull, AFailedJoinLeavesTheRegionUnused) {
+  ModelState s;
+  nv::Shape2D stroke;
+  stroke.id = 1;
+  stroke.kind = nv::kPolyline;
+  stroke.pts = {{0, 0}, {5, 5}};
+  ASSERT_EQ(apply(sketchStep(1, {stroke}), s), "");
+  s.setBody(2, s.sketches.at(1).profile);  // free edges only: fusing with it fails
+  nv::ShapeRef onIt{2, false, "", {0, 0, 0}, {0, 0, 1}};
+  ASSERT_EQ(apply(rectSketch(3, 0, 0, 2, 2, {}, onIt), s), "");
+  ASSERT_TRUE(s.sketches.at(3).onFace);
+  const ModelState before = s;
+
+  std::string error = apply(pushPull(4, regionRef(s, 3), 5), s);
+  EXPECT_TRUE(startsWith(error, "could not combine with the body (")) << error;
+  EXPECT_TRUE(s.usedProfiles.empty());
+  EXPECT_EQ(s.bodies, before.bodies);
+  EXPECT_FALSE(s.bodyAt(4));
 }
 
 // ---- fillet, bevel, shell ---------------------------------------------------------
@@ -423,10 +446,12 @@ TEST(ApplyLoft, FromABodyFaceJoinsThatBody) {
   ModelState s = boxState();
   ASSERT_EQ(apply(rectSketch(3, 0, 0, 10, 10, at(15)), s), "");
   nv::ShapeRef top = faceRef(s, 2, {0, 0, 1});
-  ASSERT_EQ(apply(loft(4, regionRef(s, 3), top), s), "");
+  nv::ShapeRef region = regionRef(s, 3);
+  ASSERT_EQ(apply(loft(4, region, top), s), "");
   EXPECT_NEAR(volumeOf(s, 2), 1500, 1e-6);
   EXPECT_FALSE(s.bodyAt(4));
-  EXPECT_EQ(s.usedProfiles.size(), 1u);
+  EXPECT_EQ(s.usedProfiles.count("3/" + region.name), 1u);
+  EXPECT_EQ(s.usedProfiles.size(), 2u) << "the box's own region and the lofted one";
 }
 
 TEST(ApplyLoft, FailuresLeaveNoRegionUsed) {

@@ -5,6 +5,8 @@
 #include "model/feature.h"
 #include "model/model_state.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <optional>
 #include <stdexcept>
