@@ -1,0 +1,279 @@
+#include "model/model.h"
+
+#include "step_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using namespace nvtest;
+using nv::Feature;
+using nv::Model;
+using nv::ShapeRef;
+using nv::V3;
+
+// Sketch 1 (10 x 10), pushed up 10 as body 2, front-top edge rounded by step
+// 3, sketch 4 (5 x 5 at x = 20), pushed up 5 as body 5, body 5 moved by step 6.
+std::vector<Feature> sampleHistory() {
+  Model m;
+  m.addFeature(rectSketch(1, 0, 0, 10, 10));
+  m.addFeature(pushPull(2, regionRef(m.states.back(), 1), 10));
+  m.addFeature(blend(3, nv::kFillet, {edgeRef(m.states.back(), 2, {5, 0, 10})}, 1));
+  m.addFeature(rectSketch(4, 20, 0, 5, 5));
+  m.addFeature(pushPull(5, regionRef(m.states.back(), 4), 5));
+  m.addFeature(move(6, 5, {0, 20, 0}));
+  EXPECT_TRUE(m.errors.empty());
+  return m.features;
+}
+
+std::string errorOf(const Model& m, int id) {
+  auto it = m.errors.find(id);
+  return it == m.errors.end() ? "" : it->second;
+}
+
+// Every state before `index` still holds the very bodies and sketch profiles it held.
+void expectKept(const std::vector<nv::ModelState>& before, const Model& m, size_t index) {
+  for (size_t k = 0; k < index && k < before.size(); ++k) {
+    ASSERT_LT(k, m.states.size());
+    EXPECT_EQ(m.states[k].bodies, before[k].bodies) << "state " << k;
+    EXPECT_EQ(m.states[k].sketches.size(), before[k].sketches.size()) << "state " << k;
+    for (const auto& [id, entry] : before[k].sketches) {
+      EXPECT_EQ(m.states[k].sketches.at(id).profile, entry.profile) << "state " << k;
+    }
+  }
+}
+
+TEST(Model, EveryOperationKeepsOneStatePerStepAndReplaysOnlyFromItsStep) {
+  const std::vector<Feature> history = sampleHistory();
+  Feature longer = history[1];
+  longer.distance = 15;
+  Feature suppressed = history[2];
+  suppressed.suppressed = true;
+  Feature stranger = history[0];
+  stranger.id = 99;
+
+  struct Op {
+    const char* what;
+    std::function<void(Model&)> run;
+    int firstReplayed;  // -1: nothing happens, not even the callback
+  };
+  std::vector<Op> ops;
+  for (size_t i = 0; i < history.size(); ++i) {
+    ops.push_back({"append", [&history, i](Model& m) { m.addFeature(history[i]); },
+                   static_cast<int>(i)});
+  }
+  std::vector<Op> more = {
+      {"lengthen the push/pull", [&](Model& m) { m.replaceFeature(longer); }, 1},
+      {"suppress the fillet", [&](Model& m) { m.replaceFeature(suppressed); }, 2},
+      {"replace a missing id", [&](Model& m) { m.replaceFeature(stranger); }, -1},
+      {"delete sketch 4: its push/pull and move fail", [](Model& m) { m.deleteFeature(4); }, 3},
+      {"delete a missing id", [](Model& m) { m.deleteFeature(42); }, -1},
+      {"rebuild beyond the end", [](Model& m) { m.rebuildFrom(100); }, 5},
+      {"rebuild from step 2", [](Model& m) { m.rebuildFrom(1); }, 1},
+      {"install the list itself", [](Model& m) { m.setFeatures(m.features); }, 0},
+      {"install a shorter list",
+       [&history](Model& m) { m.setFeatures({history.begin(), history.begin() + 2}); }, 0},
+      {"install nothing", [](Model& m) { m.setFeatures({}); }, 0},
+      {"install the whole history", [&history](Model& m) { m.setFeatures(history); }, 0},
+      {"delete the first step", [](Model& m) { m.deleteFeature(1); }, 0},
+  };
+  ops.insert(ops.end(), more.begin(), more.end());
+
+  Model m;
+  int calls = 0;
+  m.onChange = [&calls] { ++calls; };
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.what);
+    const std::vector<nv::ModelState> before = m.states;
+    const std::vector<Feature> featuresBefore = m.features;
+    const int callsBefore = calls;
+    op.run(m);
+
+    ASSERT_EQ(m.states.size(), m.features.size());
+    for (const nv::ModelState& s : m.states) EXPECT_TRUE(orderMatchesKeys(s));
+    if (op.firstReplayed < 0) {
+      EXPECT_EQ(calls, callsBefore);
+      EXPECT_EQ(m.features, featuresBefore);
+      expectKept(before, m, before.size());
+    } else {
+      EXPECT_EQ(calls, callsBefore + 1);
+      expectKept(before, m, op.firstReplayed);
+    }
+  }
+}
+
+TEST(Model, AnEditReplaysTheEditedStepAndTheOnesAfterIt) {
+  Model m;
+  m.setFeatures(sampleHistory());
+  const std::vector<nv::ModelState> before = m.states;
+  Feature wider = m.features[3];
+  wider.sketch->shapes[0].w = 6;
+  m.replaceFeature(wider);
+
+  expectKept(before, m, 3);
+  EXPECT_NE(m.states[3].sketches.at(4).profile, before[3].sketches.at(4).profile);
+  EXPECT_NE(m.states[5].bodyAt(5), before[5].bodyAt(5));
+  EXPECT_NEAR(m.states.back().bodyAt(5)->volume(), 150, 1e-6);
+  EXPECT_TRUE(m.errors.empty());
+}
+
+TEST(Model, AFailedStepKeepsItsErrorAndTheRestBuildsOnTheStateBeforeIt) {
+  Model m;
+  std::vector<Feature> list = {rectSketch(1, 0, 0, 10, 10),
+                               pushPull(2, ShapeRef{99, true, "gone", {}, {}}, 5),
+                               rectSketch(3, 20, 0, 4, 4), move(4, 3, {0, 0, 1}, 0, {}, {}, true)};
+  m.setFeatures(list);
+  ASSERT_EQ(m.states.size(), 4u);
+  EXPECT_EQ(errorOf(m, 2), "the face it pulled is gone");
+  EXPECT_EQ(m.errors.size(), 1u);
+  EXPECT_EQ(m.states[1].bodies, m.states[0].bodies);
+  EXPECT_EQ(m.states[1].sketches.at(1).profile, m.states[0].sketches.at(1).profile);
+  EXPECT_EQ(m.states[3].sketchOrder, (std::vector<int>{1, 3}));
+
+  // Suppressing the failed step drops its error; its state is the one before it.
+  Feature off = m.features[1];
+  off.suppressed = true;
+  m.replaceFeature(off);
+  EXPECT_EQ(errorOf(m, 2), "");
+  EXPECT_EQ(m.states[1].bodies, m.states[0].bodies);
+  EXPECT_EQ(m.states[1].sketches.at(1).profile, m.states[0].sketches.at(1).profile);
+}
+
+TEST(Model, InstallingAListRaisesTheNextIdAndNeverLowersIt) {
+  struct Case {
+    int nextId;
+    std::vector<int> ids;
+    int expected;
+  } cases[] = {
+      {20, {3, 9}, 20}, {4, {3, 9}, 10}, {4, {}, 4}, {1, {-5, 0}, 1}, {1, {7, 2}, 8},
+  };
+  for (const Case& c : cases) {
+    Model m;
+    m.nextId = c.nextId;
+    int calls = 0;
+    m.onChange = [&calls] { ++calls; };
+    std::vector<Feature> list;
+    for (int id : c.ids) list.push_back(deleteStep(id, 1000));
+    m.setFeatures(list);
+    EXPECT_EQ(m.nextId, c.expected) << c.nextId;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m.states.size(), c.ids.size());
+  }
+}
+
+TEST(Model, FindsStepsById) {
+  Model m;
+  m.setFeatures({deleteStep(5, 1), deleteStep(8, 1), deleteStep(5, 2)});
+  EXPECT_EQ(m.indexOf(8), 1);
+  EXPECT_EQ(m.indexOf(5), 0);
+  EXPECT_EQ(m.indexOf(6), -1);
+  ASSERT_NE(m.findFeature(5), nullptr);
+  EXPECT_EQ(m.findFeature(5)->target, 1);
+  EXPECT_EQ(m.findFeature(6), nullptr);
+  m.deleteFeature(5);
+  EXPECT_EQ(m.findFeature(5)->target, 2);
+}
+
+TEST(Model, RebuildingBeyondTheCachedStatesStartsAtTheFirstMissingOne) {
+  Model m;
+  m.setFeatures({rectSketch(1, 0, 0, 10, 10)});
+  const nv::BodyPtr first = m.states[0].sketches.at(1).profile;
+  m.features.push_back(rectSketch(2, 20, 0, 5, 5));
+  m.features.push_back(deleteStep(3, 1, true));
+  m.rebuildFrom(7);
+  ASSERT_EQ(m.states.size(), 3u);
+  EXPECT_EQ(m.states[0].sketches.at(1).profile, first);
+  EXPECT_EQ(m.states[2].sketchOrder, std::vector<int>{2});
+}
+
+// ---- references after an earlier step changed --------------------------------------
+
+TEST(ModelReferences, NamesSurviveAnEditOfAnEarlierStep) {
+  Model m;
+  m.setFeatures(sampleHistory());
+  const std::string edge = m.features[2].refs[0].name;
+  Feature taller = m.features[1];
+  taller.distance = 20;
+  m.replaceFeature(taller);
+  EXPECT_TRUE(m.errors.empty());
+  // The rounded edge is found by name although its stored point is now 10 mm off.
+  const nv::Body& body = *m.states.back().bodyAt(2);
+  V3 min, max;
+  body.bounds(min, max);
+  EXPECT_NEAR(max.z, 20, 1e-6);
+  EXPECT_GT(body.faceCount(), 6);
+  EXPECT_LT(body.volume(), 2000 - 1e-3);
+}
+
+TEST(ModelReferences, APointFindsARegionWhoseNameChanged) {
+  Model m;
+  m.addFeature(rectSketch(1, 0, 0, 10, 10));
+  const nv::ShapeRef region = regionRef(m.states.back(), 1);
+  m.addFeature(pushPull(2, region, 10));
+  ASSERT_TRUE(m.errors.empty());
+
+  // A hole drawn into the rectangle renames its region; the stored centroid
+  // still lies on it.
+  Feature holed = m.features[0];
+  holed.sketch->shapes.push_back(circle(2, 2, 2, 1));
+  m.replaceFeature(holed);
+  const nv::ModelState& now = m.states.back();
+  EXPECT_LT(now.sketches.at(1).profile->faceIndex(region.name), 0) << "the name is gone";
+  EXPECT_EQ(errorOf(m, 2), "");
+  ASSERT_TRUE(now.bodyAt(2));
+  EXPECT_NEAR(now.bodyAt(2)->volume(), (100 - M_PI) * 10, 0.05);
+
+  // Moved far away, neither name nor point finds it.
+  Feature away = m.features[0];
+  away.sketch->shapes = {rectangle(1, 50, 50, 10, 10), circle(2, 52, 52, 1)};
+  m.replaceFeature(away);
+  EXPECT_EQ(errorOf(m, 2), "the face it pulled is gone");
+  EXPECT_TRUE(m.states.back().bodies.empty());
+}
+
+// ---- exceptions other than build errors ---------------------------------------------
+
+size_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Runs in a child process: with the address space capped, a sketch of four
+// million points cannot get memory for its curves. The rebuild must keep the
+// std::bad_alloc as the step's error and go on with the next step.
+[[noreturn]] void rebuildOutOfMemory() {
+  nv::Shape2D huge;
+  huge.id = 1;
+  huge.kind = nv::kPolyline;
+  huge.pts.resize(4'000'000);
+  for (size_t i = 0; i < huge.pts.size(); ++i) huge.pts[i] = {double(i), double(i % 2)};
+  Model m;
+  m.features = {sketchStep(1, {huge}), rectSketch(2, 0, 0, 5, 5)};
+  // Room for one copy of the step, not for 224 MB of curves.
+  rlimit cap{addressSpaceInUse() + (120u << 20), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &cap);
+  m.rebuildFrom(0);
+  const bool kept = m.states.size() == 2 && m.errors.count(1) == 1 &&
+                    m.errors.at(1).find("bad_alloc") != std::string::npos &&
+                    m.errors.count(2) == 0 && m.states[1].sketches.count(2) == 1;
+  std::exit(kept ? 0 : 1);
+}
+
+TEST(ModelDeathTest, AStandardExceptionFromAStepBecomesItsError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a capped address space and the address sanitizer do not mix";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(rebuildOutOfMemory(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

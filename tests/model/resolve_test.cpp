@@ -1,0 +1,172 @@
+#include "model/resolve.h"
+
+#include "model/apply_feature.h"
+#include "step_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nvtest;
+using nv::ModelState;
+using nv::ShapeRef;
+using nv::V3;
+
+// Sketch 1 with a w x d rectangle on the ground, pushed up by h as body 2.
+ModelState boxState(double w, double d, double h) {
+  ModelState s;
+  nv::applyFeature(rectSketch(1, 0, 0, w, d), s);
+  nv::applyFeature(pushPull(2, regionRef(s, 1), h), s);
+  return s;
+}
+
+// Sketch 1 with a circle of radius 5 about the origin, pushed up by 10 as body 2.
+ModelState cylinderState() {
+  ModelState s;
+  nv::applyFeature(sketchStep(1, {circle(1, 0, 0, 5)}), s);
+  nv::applyFeature(pushPull(2, regionRef(s, 1), 10), s);
+  return s;
+}
+
+int faceAt(const nv::Body& body, V3 normal) {
+  for (int i = 0; i < body.faceCount(); ++i) {
+    nv::Plane p;
+    if (body.facePlane(i, p) && nv::dot(p.n, normal) > 0.999) return i;
+  }
+  return -1;
+}
+
+int curvedFace(const nv::Body& body) {
+  for (int i = 0; i < body.faceCount(); ++i) {
+    nv::Plane p;
+    if (!body.facePlane(i, p)) return i;
+  }
+  return -1;
+}
+
+ShapeRef byPoint(V3 point, V3 normal = {}) { return {2, false, "", point, normal}; }
+
+TEST(ResolveFace, TakesTheNameWhereverThePointLies) {
+  ModelState s = boxState(10, 10, 10);
+  const nv::Body& box = *s.bodyAt(2);
+  ShapeRef top = faceRef(s, 2, {0, 0, 1});
+  top.point = {500, 500, 500};
+  top.normal = {1, 0, 0};
+  EXPECT_EQ(nv::resolveFace(top, box), box.faceIndex(top.name));
+}
+
+TEST(ResolveFace, FallsBackToTheNearestFaceWithinTolerance) {
+  ModelState s = boxState(10, 10, 10);
+  const nv::Body& box = *s.bodyAt(2);
+  const int top = faceAt(box, {0, 0, 1});
+  const int front = faceAt(box, {0, -1, 0});
+  struct Case {
+    const char* what;
+    ShapeRef ref;
+    int face;
+  } cases[] = {
+      {"near the top", byPoint({5, 5, 10.01}), top},
+      {"near the front, any orientation", byPoint({5, 0.02, 5}), front},
+      {"near the front, upward normal passes it over", byPoint({5, 0.02, 5}, {0, 0, 1}), -1},
+      {"top and front both near, upward normal picks the top",
+       byPoint({5, 0.01, 9.99}, {0, 0, 1}), top},
+      // Tolerance of a 10 mm cube: 17.32 * 0.002 + 0.05 = 0.0846 mm.
+      {"beyond the tolerance", byPoint({5, 5, 10.09}), -1},
+      {"a normal that is not a number keeps the test on but skips nothing",
+       byPoint({5, 0.02, 5}, {std::nan(""), 0, 0}), front},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nv::resolveFace(c.ref, box), c.face) << c.what;
+}
+
+TEST(ResolveFace, ToleranceGrowsWithTheBody) {
+  // A 48 x 60 x 64 box has a 100 mm diagonal: tolerance 0.25 mm.
+  ModelState s = boxState(48, 60, 64);
+  const nv::Body& box = *s.bodyAt(2);
+  const int top = faceAt(box, {0, 0, 1});
+  EXPECT_EQ(nv::resolveFace(byPoint({24, 30, 64.2}), box), top);
+  EXPECT_EQ(nv::resolveFace(byPoint({24, 30, 64.3}), box), -1);
+}
+
+TEST(ResolveFace, NeverSkipsACurvedFaceForItsNormal) {
+  ModelState s = cylinderState();
+  const nv::Body& cylinder = *s.bodyAt(2);
+  EXPECT_EQ(nv::resolveFace(byPoint({5, 0, 5}, {0, 0, 1}), cylinder), curvedFace(cylinder));
+}
+
+TEST(ResolveEdge, TakesTheNameOrAMidpointCloserThanHalfAMillimetre) {
+  ModelState s = boxState(10, 10, 10);
+  const nv::Body& box = *s.bodyAt(2);
+  ShapeRef named = edgeRef(s, 2, {5, 0, 10});
+  const int front = box.edgeIndex(named.name);
+  ASSERT_GE(front, 0);
+  named.point = {100, 100, 100};
+  EXPECT_EQ(nv::resolveEdge(named, box), front);
+
+  struct Case {
+    V3 point;
+    int edge;
+  } cases[] = {
+      {{5, 0, 10}, front},
+      {{5, -0.4, 10}, front},
+      {{5, -0.3, 10.3}, front},
+      {{5, -0.5, 10}, -1},  // nearest, but not near enough
+      {{5, 0, 10.6}, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nv::resolveEdge(byPoint(c.point), box), c.edge) << c.point.y << " " << c.point.z;
+  }
+}
+
+TEST(ResolveProfile, ASketchRegionPushesAlongTheSketchNormal) {
+  ModelState s;
+  nv::Plane plane;
+  plane.origin = {0, 0, 3};
+  plane.x = {0, 1, 0};
+  plane.y = {-1, 0, 0};
+  nv::applyFeature(rectSketch(1, 2, 2, 4, 2, plane), s);
+  ShapeRef region = regionRef(s, 1);
+  nv::ResolvedProfile r = nv::resolveProfile(region, s);
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.body, s.sketches.at(1).profile);
+  EXPECT_EQ(r.face, 0);
+  EXPECT_NEAR(r.plane.origin.x, -3, 1e-9);  // centroid of the region
+  EXPECT_NEAR(r.plane.origin.y, 4, 1e-9);
+  EXPECT_NEAR(r.plane.origin.z, 3, 1e-9);
+  EXPECT_EQ(r.plane.n, plane.n);
+  EXPECT_EQ(r.plane.x, plane.x);
+
+  ShapeRef renamed = region;
+  renamed.name = "gone";
+  EXPECT_TRUE(nv::resolveProfile(renamed, s).valid) << "found again by its point";
+
+  nv::applyFeature(deleteStep(2, 1, true), s);
+  EXPECT_FALSE(nv::resolveProfile(region, s).valid);
+}
+
+TEST(ResolveProfile, ABodyFacePushesAlongItsOutwardNormal) {
+  ModelState s = boxState(10, 10, 10);
+  ShapeRef side = faceRef(s, 2, {1, 0, 0});
+  nv::ResolvedProfile r = nv::resolveProfile(side, s);
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.body, s.bodyAt(2));
+  EXPECT_EQ(r.face, s.bodyAt(2)->faceIndex(side.name));
+  EXPECT_NEAR(r.plane.origin.x, 10, 1e-9);
+  EXPECT_NEAR(r.plane.origin.y, 5, 1e-9);
+  EXPECT_NEAR(r.plane.origin.z, 5, 1e-9);
+  EXPECT_NEAR(r.plane.n.x, 1, 1e-12);
+
+  ShapeRef missing = side;
+  missing.owner = 9;
+  EXPECT_FALSE(nv::resolveProfile(missing, s).valid);
+  ShapeRef nowhere = byPoint({50, 50, 50});
+  EXPECT_FALSE(nv::resolveProfile(nowhere, s).valid);
+}
+
+TEST(ResolveProfile, ACurvedFaceIsNoProfile) {
+  ModelState s = cylinderState();
+  const nv::Body& cylinder = *s.bodyAt(2);
+  ShapeRef wall{2, false, cylinder.faceName(curvedFace(cylinder)), {5, 0, 5}, {}};
+  EXPECT_FALSE(nv::resolveProfile(wall, s).valid);
+}
+
+}  // namespace
