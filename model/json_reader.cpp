@@ -34,12 +34,16 @@ int hexDigit(char c) {
   return -1;
 }
 
-// Four hexadecimal digits at `at`, or -1 when any of them is not one (or the
-// text ends first); `bad` is then the offset of the first byte at fault.
+// Four hexadecimal digits at `at`, or -1 when fewer than four bytes are left
+// (`bad` is then `at`) or one of the four is not a digit (`bad` is its offset).
 long fourHex(const std::string& text, size_t at, size_t& bad) {
+  if (at > text.size() || text.size() - at < 4) {
+    bad = at;
+    return -1;
+  }
   long v = 0;
   for (size_t i = 0; i < 4; ++i) {
-    if (at + i >= text.size() || hexDigit(text[at + i]) < 0) {
+    if (hexDigit(text[at + i]) < 0) {
       bad = at + i;
       return -1;
     }
