@@ -1,13 +1,15 @@
 // The 3MF package writer.
 #include "model/threemf.h"
 
+#include "model/float_text.h"
 #include "model/zip_writer.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace nv {
 namespace {
@@ -37,13 +39,75 @@ struct WeldKey {
   bool operator==(const WeldKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
-struct WeldHash {
-  size_t operator()(const WeldKey& k) const {
-    const uint64_t h = (static_cast<uint64_t>(k.x) * 73856093u) ^
-                       (static_cast<uint64_t>(k.y) * 19349663u) ^
-                       (static_cast<uint64_t>(k.z) * 83492791u);
-    return static_cast<size_t>(h);
+// Grid keys are highly regular (neighbouring integers), so every component
+// is spread over all bits and the sum mixed again before it picks a slot.
+uint64_t weldHash(const WeldKey& k) {
+  uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull ^
+               static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full ^
+               static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+// From weld key to new vertex index: open addressing with linear probing.
+// A slot holds 32 bits of the key's hash and the index, eight bytes, and the
+// table grows with the distinct keys, so it stays small enough for the cache
+// (a tessellation repeats each vertex for every face around it).
+class WeldTable {
+ public:
+  explicit WeldTable(size_t vertices) {
+    size_t capacity = 16;
+    while (capacity < vertices / 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    keys_.reserve(vertices / 4);
   }
+
+  // Asks the memory for the slot a later find of hash `h` starts at.
+  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[static_cast<size_t>(h) & (slots_.size() - 1)]); }
+
+  // The index of `key`, which is the next new index when it is new.
+  uint32_t find(const WeldKey& key, uint64_t h, bool& added) {
+    const uint64_t tag = h & 0xFFFFFFFF00000000ull;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) break;
+      if ((slot & 0xFFFFFFFF00000000ull) == tag) {
+        const uint32_t index = static_cast<uint32_t>(slot) - 1;
+        if (keys_[index] == key) {
+          added = false;
+          return index;
+        }
+      }
+    }
+    const uint32_t index = static_cast<uint32_t>(keys_.size());
+    keys_.push_back(key);
+    if (2 * keys_.size() > slots_.size()) {
+      rehash(2 * slots_.size());
+    } else {
+      place(h, index);
+    }
+    added = true;
+    return index;
+  }
+
+ private:
+  void place(uint64_t h, uint32_t index) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>(h) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = (h & 0xFFFFFFFF00000000ull) | (uint64_t{index} + 1);
+  }
+
+  void rehash(size_t capacity) {
+    slots_.assign(capacity, 0);
+    for (size_t k = 0; k < keys_.size(); ++k) place(weldHash(keys_[k]), static_cast<uint32_t>(k));
+  }
+
+  std::vector<uint64_t> slots_;  // hash bits | index + 1; 0 is empty
+  std::vector<WeldKey> keys_;    // key of each index
 };
 
 // One mesh after welding: the representative vertex of each new index and
@@ -59,15 +123,20 @@ WeldedMesh weld(const BodyMesh& mesh) {
   WeldedMesh out;
   const size_t vertexCount = mesh.positions.size() / 3;
   std::vector<uint32_t> remap(vertexCount);
-  std::unordered_map<WeldKey, uint32_t, WeldHash> index;
-  index.max_load_factor(1);
-  index.reserve(vertexCount);
-  for (size_t i = 0; i < vertexCount; ++i) {
+  WeldTable table(vertexCount);
+  const auto keyOf = [&](size_t i) {
     const float* p = &mesh.positions[3 * i];
-    const uint32_t next = static_cast<uint32_t>(index.size());
-    auto [it, added] = index.try_emplace(WeldKey{gridKey(p[0]), gridKey(p[1]), gridKey(p[2])}, next);
-    if (added) out.vertices.insert(out.vertices.end(), p, p + 3);
-    remap[i] = it->second;
+    return WeldKey{gridKey(p[0]), gridKey(p[1]), gridKey(p[2])};
+  };
+  // Slots are fetched a few vertices ahead, so the cache misses of a large
+  // table overlap instead of following one another.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < vertexCount; ++i) {
+    if (i + kAhead < vertexCount) table.prefetch(weldHash(keyOf(i + kAhead)));
+    const WeldKey key = keyOf(i);
+    bool added = false;
+    remap[i] = table.find(key, weldHash(key), added);
+    if (added) out.vertices.insert(out.vertices.end(), &mesh.positions[3 * i], &mesh.positions[3 * i] + 3);
   }
   out.triangles.reserve(3 * mesh.triangleFace.size());
   for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
@@ -80,68 +149,88 @@ WeldedMesh weld(const BodyMesh& mesh) {
   return out;
 }
 
-// Numbers go through std::to_chars, which ignores the locale: a decimal
-// comma would make the XML unreadable to slicers.
-void appendCoord(std::string& out, float v) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 9);
-  out.append(buf, res.ptr);
-}
+// The model part is written into one buffer sized from the meshes, through a
+// cursor, so the text is never copied while it grows.
+class TextBuffer {
+ public:
+  explicit TextBuffer(size_t capacity) : data_(new char[capacity]), at_(data_.get()) {}
+  void put(const char* text, size_t n) {
+    std::memcpy(at_, text, n);
+    at_ += n;
+  }
+  template <size_t N>
+  void put(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  void putIndex(uint64_t v) { at_ = std::to_chars(at_, at_ + 20, v).ptr; }
+  // Coordinates never depend on the locale: a decimal comma would make the
+  // XML unreadable to slicers.
+  void putCoord(float v) { at_ = formatFloat9(at_, v); }
+  std::string_view text() const { return {data_.get(), static_cast<size_t>(at_ - data_.get())}; }
 
-void appendIndex(std::string& out, uint64_t v) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
+ private:
+  std::unique_ptr<char[]> data_;
+  char* at_;
+};
 
-void appendObject(std::string& out, size_t id, const WeldedMesh& mesh) {
-  out += "<object id=\"";
-  appendIndex(out, id);
-  out += "\" type=\"model\"><mesh><vertices>";
+// Bytes at most, beyond the fixed pieces: a vertex element with three
+// coordinates of up to 24 bytes, a triangle with three indices of up to 20.
+constexpr size_t kVertexBytes = 24 + 3 * 24;
+constexpr size_t kTriangleBytes = 29 + 3 * 20;
+constexpr size_t kObjectBytes = 96 + 20;
+constexpr size_t kItemBytes = 19 + 20;
+
+void appendObject(TextBuffer& out, size_t id, const WeldedMesh& mesh) {
+  out.put("<object id=\"");
+  out.putIndex(id);
+  out.put("\" type=\"model\"><mesh><vertices>");
   for (size_t i = 0; i < mesh.vertices.size(); i += 3) {
-    out += "<vertex x=\"";
-    appendCoord(out, mesh.vertices[i]);
-    out += "\" y=\"";
-    appendCoord(out, mesh.vertices[i + 1]);
-    out += "\" z=\"";
-    appendCoord(out, mesh.vertices[i + 2]);
-    out += "\"/>";
+    out.put("<vertex x=\"");
+    out.putCoord(mesh.vertices[i]);
+    out.put("\" y=\"");
+    out.putCoord(mesh.vertices[i + 1]);
+    out.put("\" z=\"");
+    out.putCoord(mesh.vertices[i + 2]);
+    out.put("\"/>");
   }
-  out += "</vertices><triangles>";
+  out.put("</vertices><triangles>");
   for (size_t i = 0; i < mesh.triangles.size(); i += 3) {
-    out += "<triangle v1=\"";
-    appendIndex(out, mesh.triangles[i]);
-    out += "\" v2=\"";
-    appendIndex(out, mesh.triangles[i + 1]);
-    out += "\" v3=\"";
-    appendIndex(out, mesh.triangles[i + 2]);
-    out += "\"/>";
+    out.put("<triangle v1=\"");
+    out.putIndex(mesh.triangles[i]);
+    out.put("\" v2=\"");
+    out.putIndex(mesh.triangles[i + 1]);
+    out.put("\" v3=\"");
+    out.putIndex(mesh.triangles[i + 2]);
+    out.put("\"/>");
   }
-  out += "</triangles></mesh></object>";
+  out.put("</triangles></mesh></object>");
 }
 
 }  // namespace
 
 std::string build3mf(const std::vector<BodyMesh>& meshes) {
-  std::string model = kModelHead;
-  size_t written = 0;
+  std::vector<WeldedMesh> welded;
+  size_t bytes = sizeof kModelHead + 64;
   for (const BodyMesh& mesh : meshes) {
-    const WeldedMesh welded = weld(mesh);
-    if (welded.triangles.empty()) continue;
-    const size_t needed = model.size() + welded.vertices.size() * 20 + welded.triangles.size() * 16 + 64;
-    if (needed > model.capacity()) model.reserve(std::max(needed, 2 * model.capacity()));
-    appendObject(model, ++written, welded);
+    WeldedMesh w = weld(mesh);
+    if (w.triangles.empty()) continue;
+    bytes += kObjectBytes + kItemBytes + w.vertices.size() / 3 * kVertexBytes +
+             w.triangles.size() / 3 * kTriangleBytes;
+    welded.push_back(std::move(w));
   }
-  model += "</resources><build>";
-  for (size_t id = 1; id <= written; ++id) {
-    model += "<item objectid=\"";
-    appendIndex(model, id);
-    model += "\"/>";
+  TextBuffer model(bytes);
+  model.put(kModelHead);
+  for (size_t k = 0; k < welded.size(); ++k) appendObject(model, k + 1, welded[k]);
+  model.put("</resources><build>");
+  for (size_t k = 1; k <= welded.size(); ++k) {
+    model.put("<item objectid=\"");
+    model.putIndex(k);
+    model.put("\"/>");
   }
-  model += "</build></model>";
+  model.put("</build></model>");
   return zipStored({{"[Content_Types].xml", kContentTypes},
                     {"_rels/.rels", kRelationships},
-                    {"3D/3dmodel.model", model}});
+                    {"3D/3dmodel.model", model.text()}});
 }
 
 }  // namespace nv

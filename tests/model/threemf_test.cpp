@@ -209,6 +209,16 @@ TEST(Crc32, MatchesTheBytewiseDefinition) {
       ASSERT_EQ(nv::crc32(std::string_view(bytes).substr(start, len)), ~c) << start << " " << len;
     }
   }
+  // A long run, as the model part of a large export is.
+  std::string big(1 << 20, '\0');
+  uint32_t seed = 1;
+  for (char& ch : big) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char ch : big) {
+    c ^= ch;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  EXPECT_EQ(nv::crc32(big), ~c);
 }
 
 TEST(ZipStored, RefusesArchivesBeyondTheClassicLimits) {
