@@ -1,7 +1,8 @@
-// Throughput of the model file and the exports. The export figures that
-// include the disk (…Export) compare with the machine's sequential write
-// speed, measured for instance with
+// Throughput of the model file and the exports. The figures that include
+// the disk (...File, ...Export) are wall-clock rates; the exports compare
+// with the machine's sequential write speed, measured for instance with
 //   dd if=/dev/zero of=/tmp/dd.bin bs=1M count=1024 conv=fsync
+// (Google Benchmark's M/s are MiB/s; dd's MB/s are 10^6 bytes.)
 #include "model/file_io.h"
 #include "model/model_file.h"
 #include "model/stl_writer.h"
@@ -148,7 +149,7 @@ void BM_ModelWriteFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   std::remove(kScratch.c_str());
 }
-BENCHMARK(BM_ModelWriteFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelWriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelReadFile(benchmark::State& state) {
   const std::string text = nv::saveModel(501, history500(), {3, 7}, {1});
@@ -164,7 +165,7 @@ void BM_ModelReadFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   std::remove(kScratch.c_str());
 }
-BENCHMARK(BM_ModelReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <std::string (*Build)(const std::vector<nv::BodyMesh>&)>
 void BM_Build(benchmark::State& state) {
@@ -193,8 +194,8 @@ void BM_Export(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_Build, nv::buildStl)->Name("BM_StlBuild_1Mtri")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Export, nv::buildStl)->Name("BM_StlExport_1Mtri")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, nv::buildStl)->Name("BM_StlExport_1Mtri")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Build, nv::build3mf)->Name("BM_3mfBuild_1Mtri")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Export, nv::build3mf)->Name("BM_3mfExport_1Mtri")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, nv::build3mf)->Name("BM_3mfExport_1Mtri")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

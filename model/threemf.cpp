@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 namespace nv {
@@ -117,7 +116,18 @@ struct WeldedMesh {
   std::vector<uint32_t> triangles;
 };
 
-long long gridKey(float v) { return std::llround(static_cast<double>(v) * 10000.0); }
+// llround of v * 10000: halves away from zero. The fraction r - trunc(r) is
+// exact in double, so the inline rounding matches; huge and non-finite
+// values go to the library.
+long long gridKey(float v) {
+  const double r = static_cast<double>(v) * 10000.0;
+  if (!(std::fabs(r) < 4e18)) return std::llround(r);
+  long long k = static_cast<long long>(r);
+  const double frac = r - static_cast<double>(k);
+  if (frac >= 0.5) ++k;
+  if (frac <= -0.5) --k;
+  return k;
+}
 
 WeldedMesh weld(const BodyMesh& mesh) {
   WeldedMesh out;
@@ -128,14 +138,26 @@ WeldedMesh weld(const BodyMesh& mesh) {
     const float* p = &mesh.positions[3 * i];
     return WeldKey{gridKey(p[0]), gridKey(p[1]), gridKey(p[2])};
   };
-  // Slots are fetched a few vertices ahead, so the cache misses of a large
-  // table overlap instead of following one another.
-  constexpr size_t kAhead = 16;
+  // Keys are made a few vertices ahead and their slots fetched then, so the
+  // cache misses of a large table overlap instead of following one another.
+  constexpr size_t kAhead = 16;  // a power of two: the ring below wraps by mask
+  WeldKey keys[kAhead];
+  uint64_t hashes[kAhead];
+  for (size_t i = 0; i < kAhead && i < vertexCount; ++i) {
+    keys[i] = keyOf(i);
+    hashes[i] = weldHash(keys[i]);
+  }
   for (size_t i = 0; i < vertexCount; ++i) {
-    if (i + kAhead < vertexCount) table.prefetch(weldHash(keyOf(i + kAhead)));
-    const WeldKey key = keyOf(i);
+    const size_t slot = i & (kAhead - 1);
+    const WeldKey key = keys[slot];
+    const uint64_t hash = hashes[slot];
+    if (i + kAhead < vertexCount) {
+      keys[slot] = keyOf(i + kAhead);
+      hashes[slot] = weldHash(keys[slot]);
+      table.prefetch(hashes[slot]);
+    }
     bool added = false;
-    remap[i] = table.find(key, weldHash(key), added);
+    remap[i] = table.find(key, hash, added);
     if (added) out.vertices.insert(out.vertices.end(), &mesh.positions[3 * i], &mesh.positions[3 * i] + 3);
   }
   out.triangles.reserve(3 * mesh.triangleFace.size());
@@ -149,12 +171,19 @@ WeldedMesh weld(const BodyMesh& mesh) {
   return out;
 }
 
-// The model part is written into one buffer sized from the meshes, through a
-// cursor, so the text is never copied while it grows.
+// The model part is formatted into a small buffer that stays in the cache and
+// is appended to the archive whenever it fills, so the text is written once
+// and copied once, never moved while it grows.
 class TextBuffer {
  public:
-  explicit TextBuffer(size_t capacity) : data_(new char[capacity]), at_(data_.get()) {}
+  explicit TextBuffer(std::string& sink) : sink_(sink) {}
+  ~TextBuffer() { flush(); }
+  // Room for `n` more bytes before the next puts.
+  void reserve(size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n) flush();
+  }
   void put(const char* text, size_t n) {
+    reserve(n);
     std::memcpy(at_, text, n);
     at_ += n;
   }
@@ -162,29 +191,35 @@ class TextBuffer {
   void put(const char (&text)[N]) {
     put(text, N - 1);
   }
+  // Numbers: call reserve first (an index needs 20 bytes, a coordinate 24).
   void putIndex(uint64_t v) { at_ = std::to_chars(at_, at_ + 20, v).ptr; }
   // Coordinates never depend on the locale: a decimal comma would make the
   // XML unreadable to slicers.
   void putCoord(float v) { at_ = formatFloat9(at_, v); }
-  std::string_view text() const { return {data_.get(), static_cast<size_t>(at_ - data_.get())}; }
+  void flush() {
+    sink_.append(chunk_, static_cast<size_t>(at_ - chunk_));
+    at_ = chunk_;
+  }
 
  private:
-  std::unique_ptr<char[]> data_;
-  char* at_;
+  std::string& sink_;
+  char chunk_[1 << 16];
+  char* at_ = chunk_;
+  char* const end_ = chunk_ + sizeof chunk_;
 };
 
-// Bytes at most, beyond the fixed pieces: a vertex element with three
-// coordinates of up to 24 bytes, a triangle with three indices of up to 20.
+// Bytes at most of one element: a vertex with three coordinates of up to 24
+// bytes, a triangle with three indices of up to 20.
 constexpr size_t kVertexBytes = 24 + 3 * 24;
 constexpr size_t kTriangleBytes = 29 + 3 * 20;
-constexpr size_t kObjectBytes = 96 + 20;
-constexpr size_t kItemBytes = 19 + 20;
 
 void appendObject(TextBuffer& out, size_t id, const WeldedMesh& mesh) {
   out.put("<object id=\"");
+  out.reserve(20);
   out.putIndex(id);
   out.put("\" type=\"model\"><mesh><vertices>");
   for (size_t i = 0; i < mesh.vertices.size(); i += 3) {
+    out.reserve(kVertexBytes);
     out.put("<vertex x=\"");
     out.putCoord(mesh.vertices[i]);
     out.put("\" y=\"");
@@ -195,6 +230,7 @@ void appendObject(TextBuffer& out, size_t id, const WeldedMesh& mesh) {
   }
   out.put("</vertices><triangles>");
   for (size_t i = 0; i < mesh.triangles.size(); i += 3) {
+    out.reserve(kTriangleBytes);
     out.put("<triangle v1=\"");
     out.putIndex(mesh.triangles[i]);
     out.put("\" v2=\"");
@@ -210,27 +246,32 @@ void appendObject(TextBuffer& out, size_t id, const WeldedMesh& mesh) {
 
 std::string build3mf(const std::vector<BodyMesh>& meshes) {
   std::vector<WeldedMesh> welded;
-  size_t bytes = sizeof kModelHead + 64;
+  size_t bytes = 1024;
   for (const BodyMesh& mesh : meshes) {
     WeldedMesh w = weld(mesh);
     if (w.triangles.empty()) continue;
-    bytes += kObjectBytes + kItemBytes + w.vertices.size() / 3 * kVertexBytes +
-             w.triangles.size() / 3 * kTriangleBytes;
+    // A typical size, not a bound: only a reservation.
+    bytes += 128 + w.vertices.size() / 3 * 80 + w.triangles.size() / 3 * 60;
     welded.push_back(std::move(w));
   }
-  TextBuffer model(bytes);
-  model.put(kModelHead);
-  for (size_t k = 0; k < welded.size(); ++k) appendObject(model, k + 1, welded[k]);
-  model.put("</resources><build>");
-  for (size_t k = 1; k <= welded.size(); ++k) {
-    model.put("<item objectid=\"");
-    model.putIndex(k);
-    model.put("\"/>");
+  ZipBuilder zip(bytes);
+  zip.add("[Content_Types].xml", kContentTypes);
+  zip.add("_rels/.rels", kRelationships);
+  {
+    TextBuffer model(zip.beginEntry("3D/3dmodel.model"));
+    model.put(kModelHead);
+    for (size_t k = 0; k < welded.size(); ++k) appendObject(model, k + 1, welded[k]);
+    model.put("</resources><build>");
+    for (size_t k = 1; k <= welded.size(); ++k) {
+      model.put("<item objectid=\"");
+      model.reserve(20);
+      model.putIndex(k);
+      model.put("\"/>");
+    }
+    model.put("</build></model>");
   }
-  model.put("</build></model>");
-  return zipStored({{"[Content_Types].xml", kContentTypes},
-                    {"_rels/.rels", kRelationships},
-                    {"3D/3dmodel.model", model.text()}});
+  zip.endEntry();
+  return zip.finish();
 }
 
 }  // namespace nv

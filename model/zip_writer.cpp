@@ -38,6 +38,13 @@ void put32(std::string& out, uint32_t v) {
 constexpr uint32_t kDosDate = 0x0021;  // 1980-01-01
 constexpr uint32_t kVersion = 20;
 
+[[noreturn]] void tooManyEntries() {
+  throw std::runtime_error("The package has too many parts for a ZIP file (more than " +
+                           std::to_string(kZipMaxEntries) + ").");
+}
+
+[[noreturn]] void tooLarge() { throw std::runtime_error("The package is too large for a ZIP file (4 GiB or more)."); }
+
 // The running CRC register over bytes, eight at a time through the tables.
 uint32_t crcTables(uint32_t c, const unsigned char* p, size_t n) {
   static const CrcTables tables;  // thread-safe initialisation on first use
@@ -101,75 +108,95 @@ uint32_t crc32(std::string_view bytes) {
   return crcTables(c, p, n) ^ 0xFFFFFFFFu;
 }
 
+ZipBuilder::ZipBuilder(size_t expectedBytes) { out_.reserve(expectedBytes); }
+
+// The archive must stay within the classic form: every size and offset below
+// the ZIP64 markers. Checked before any byte of a new entry is read.
+void ZipBuilder::checkRoom(uint64_t moreBytes) const {
+  if (uint64_t{out_.size()} + dir_.size() + moreBytes + 22 > kZipMaxBytes) tooLarge();
+}
+
+std::string& ZipBuilder::beginEntry(const std::string& name) {
+  if (entries_ >= kZipMaxEntries) tooManyEntries();
+  if (name.size() > 0xFFFF) throw std::runtime_error("A part name is too long for a ZIP file.");
+  checkRoom(30 + 46 + 2 * uint64_t{name.size()});
+  headerAt_ = out_.size();
+  openName_ = name;
+  out_ += "PK\x03\x04";
+  put16(out_, kVersion);
+  put16(out_, 0);  // flags
+  put16(out_, 0);  // stored
+  put16(out_, 0);  // time
+  put16(out_, kDosDate);
+  put32(out_, 0);  // CRC-32, sizes: filled in by endEntry
+  put32(out_, 0);
+  put32(out_, 0);
+  put16(out_, static_cast<uint32_t>(name.size()));
+  put16(out_, 0);  // extra
+  out_ += name;
+  return out_;
+}
+
+void ZipBuilder::endEntry() {
+  const size_t dataAt = headerAt_ + 30 + openName_.size();
+  const uint64_t size = out_.size() - dataAt;
+  checkRoom(46 + openName_.size());
+  const uint32_t crc = crc32(std::string_view(out_).substr(dataAt));
+  std::string sums;
+  put32(sums, crc);
+  put32(sums, static_cast<uint32_t>(size));
+  put32(sums, static_cast<uint32_t>(size));
+  out_.replace(headerAt_ + 14, 12, sums);
+
+  dir_ += "PK\x01\x02";
+  put16(dir_, kVersion);  // made by, host 0
+  put16(dir_, kVersion);  // needed
+  put16(dir_, 0);
+  put16(dir_, 0);
+  put16(dir_, 0);
+  put16(dir_, kDosDate);
+  dir_ += sums;
+  put16(dir_, static_cast<uint32_t>(openName_.size()));
+  put16(dir_, 0);  // extra
+  put16(dir_, 0);  // comment
+  put16(dir_, 0);  // disk
+  put16(dir_, 0);  // internal attributes
+  put32(dir_, 0);  // external attributes
+  put32(dir_, static_cast<uint32_t>(headerAt_));
+  dir_ += openName_;
+  ++entries_;
+}
+
+void ZipBuilder::add(const std::string& name, std::string_view data) {
+  checkRoom(30 + 46 + 2 * uint64_t{name.size()} + data.size());
+  beginEntry(name).append(data.data(), data.size());
+  endEntry();
+}
+
+std::string ZipBuilder::finish() {
+  const uint32_t dirOffset = static_cast<uint32_t>(out_.size());
+  out_ += dir_;
+  out_ += "PK\x05\x06";
+  put16(out_, 0);
+  put16(out_, 0);
+  put16(out_, static_cast<uint32_t>(entries_));
+  put16(out_, static_cast<uint32_t>(entries_));
+  put32(out_, static_cast<uint32_t>(dir_.size()));
+  put32(out_, dirOffset);
+  put16(out_, 0);
+  return std::move(out_);
+}
+
 std::string zipStored(const std::vector<ZipEntry>& entries) {
-  // The whole layout is measured before anything is written: an archive past
-  // the limits of the format would be read back wrong by every reader.
-  if (entries.size() > kZipMaxEntries) {
-    throw std::runtime_error("The package has too many parts for a ZIP file (more than " +
-                             std::to_string(kZipMaxEntries) + ").");
-  }
+  // The whole layout is measured first: an archive past the limits of the
+  // format would be read back wrong by every reader.
+  if (entries.size() > kZipMaxEntries) tooManyEntries();
   uint64_t total = 22;
-  for (const auto& [name, data] : entries) {
-    if (name.size() > 0xFFFF) throw std::runtime_error("A part name is too long for a ZIP file.");
-    total += 30 + 46 + 2 * uint64_t{name.size()} + data.size();
-  }
-  if (total > kZipMaxBytes) {
-    throw std::runtime_error("The package is too large for a ZIP file (4 GiB or more).");
-  }
-
-  std::string out;
-  out.reserve(total);
-  std::string dir;
-  for (const auto& [name, data] : entries) {
-    const uint32_t offset = static_cast<uint32_t>(out.size());
-    const uint32_t crc = crc32(data);
-    const uint32_t size = static_cast<uint32_t>(data.size());
-    const uint32_t nameLen = static_cast<uint32_t>(name.size());
-
-    out += "PK\x03\x04";
-    put16(out, kVersion);
-    put16(out, 0);  // flags
-    put16(out, 0);  // stored
-    put16(out, 0);  // time
-    put16(out, kDosDate);
-    put32(out, crc);
-    put32(out, size);
-    put32(out, size);
-    put16(out, nameLen);
-    put16(out, 0);  // extra
-    out += name;
-    out.append(data.data(), data.size());
-
-    dir += "PK\x01\x02";
-    put16(dir, kVersion);  // made by, host 0
-    put16(dir, kVersion);  // needed
-    put16(dir, 0);
-    put16(dir, 0);
-    put16(dir, 0);
-    put16(dir, kDosDate);
-    put32(dir, crc);
-    put32(dir, size);
-    put32(dir, size);
-    put16(dir, nameLen);
-    put16(dir, 0);  // extra
-    put16(dir, 0);  // comment
-    put16(dir, 0);  // disk
-    put16(dir, 0);  // internal attributes
-    put32(dir, 0);  // external attributes
-    put32(dir, offset);
-    dir += name;
-  }
-  const uint32_t dirOffset = static_cast<uint32_t>(out.size());
-  out += dir;
-  out += "PK\x05\x06";
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put16(out, static_cast<uint32_t>(entries.size()));
-  put32(out, static_cast<uint32_t>(dir.size()));
-  put32(out, dirOffset);
-  put16(out, 0);
-  return out;
+  for (const auto& [name, data] : entries) total += 30 + 46 + 2 * uint64_t{name.size()} + data.size();
+  if (total > kZipMaxBytes) tooLarge();
+  ZipBuilder zip(static_cast<size_t>(total));
+  for (const auto& [name, data] : entries) zip.add(name, data);
+  return zip.finish();
 }
 
 }  // namespace nv
