@@ -8,6 +8,7 @@
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
@@ -48,8 +49,9 @@ void nameShellFaces(const ShapeRecord& record, BRepOffsetAPI_MakeThickSolid& ope
         setName(names, it.Value(), storedSurface(it.Value()) == own ? name : name + "~in");
       }
     }
-    // Some Open CASCADE versions report the walls offset from an opened face
-    // as generated from it rather than modified; they are offset walls too.
+    // Some Open CASCADE versions report the wall offset from a face as
+    // generated from that face rather than modified into; it is an offset
+    // wall all the same.
     for (TopTools_ListOfShape::Iterator it(operation.Generated(face)); it.More(); it.Next()) {
       if (it.Value().ShapeType() == TopAbs_FACE) setName(names, it.Value(), name + "~in");
     }
@@ -94,8 +96,8 @@ int nk_shell(int handle, const char* const* faceNames, int count, double thickne
     }
 
     BRepOffsetAPI_MakeThickSolid operation;
-    operation.MakeThickSolidByJoin(solid, opened, -thickness, 1e-4, BRepOffset_Skin,
-                                   Standard_False, Standard_False, GeomAbs_Arc, Standard_False,
+    operation.MakeThickSolidByJoin(solid, opened, -thickness, 1e-4, BRepOffset_Skin, Standard_False,
+                                   Standard_False, GeomAbs_Arc, Standard_False,
                                    Message_ProgressRange());
     operation.Build();
     if (!operation.IsDone()) {

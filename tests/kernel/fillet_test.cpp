@@ -42,8 +42,8 @@ TEST(Fillet, AllEdgesOfABoxGetBlendAndCornerFacesNamed) {
 
   // A box of side a with every edge rounded by r.
   const double a = 10, r = 1, core = a - 2 * r;
-  const double volume =
-      core * core * core + 2 * r * 3 * core * core + kPi * r * r * 3 * core + 4.0 / 3 * kPi * r * r * r;
+  const double volume = core * core * core + 2 * r * 3 * core * core + kPi * r * r * 3 * core +
+                        4.0 / 3 * kPi * r * r * r;
   EXPECT_NEAR(nk_volume(rounded), volume, 1e-3);
 }
 
@@ -64,10 +64,12 @@ TEST(Fillet, OneEdgeKeepsTheBoxFacesAndNamesTheBlend) {
   ASSERT_GE(nk_find_edge(box, edge[0]), 0);
   for (const OneEdgeCase& c : cases) {
     SCOPED_TRACE(c.blendName);
-    const int result = c.bevel ? nk_bevel(box, edge, 1, c.size, "5") : nk_fillet(box, edge, 1, c.size, "5");
+    const int result =
+        c.bevel ? nk_bevel(box, edge, 1, c.size, "5") : nk_fillet(box, edge, 1, c.size, "5");
     ASSERT_NE(result, 0) << nk_last_error();
     EXPECT_NEAR(nk_volume(result), c.volume, 1e-3);
-    const std::set<std::string> expected = {"1:f1", "1:f2", "1:f3", "1:f4", "1:f5", "1:f6", c.blendName};
+    const std::set<std::string> expected = {"1:f1", "1:f2", "1:f3",     "1:f4",
+                                            "1:f5", "1:f6", c.blendName};
     EXPECT_EQ(faceNames(result), expected);
   }
 }
@@ -105,6 +107,19 @@ TEST(Fillet, FailuresReportTheirReasonAndStoreNothing) {
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(nk_last_error(), c.error);
     EXPECT_EQ(probeHandle(), before + 1);
+  }
+}
+
+TEST(Fillet, BlendsTooLargeForTheWholeBoxFail) {
+  // Every edge of a 10 mm box rounded by more than half its side cannot
+  // make a valid solid, although the blend itself may report success.
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10, "1");
+  std::vector<const char*> edges;
+  for (int i = 0; i < nk_edge_count(box); ++i) edges.push_back(nk_edge_name(box, i));
+  for (double radius : {5.1, 6.0, 7.0}) {
+    SCOPED_TRACE(radius);
+    EXPECT_EQ(nk_fillet(box, edges.data(), 12, radius, "5"), 0);
+    EXPECT_STREQ(nk_last_error(), "fillet failed: try a smaller radius");
   }
 }
 

@@ -71,7 +71,8 @@ TEST(Shell, VolumeFollowsOpenedFacesAndThickness) {
   };
   const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10, "1");
   for (const auto& c : cases) {
-    const int shelled = nk_shell(box, c.opened.data(), static_cast<int>(c.opened.size()), c.thickness, "7");
+    const int shelled =
+        nk_shell(box, c.opened.data(), static_cast<int>(c.opened.size()), c.thickness, "7");
     ASSERT_NE(shelled, 0) << nk_last_error();
     EXPECT_NEAR(nk_volume(shelled), c.volume, 1e-6);
   }
@@ -106,7 +107,8 @@ TEST(Shell, OnlyTheSolidHoldingTheFirstFaceIsShelled) {
 
 TEST(Shell, FailuresReportTheirReasonAndStoreNothing) {
   const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10, "1");
-  const int region = nvtest::storeShape(BRepBuilderAPI_MakeFace(gp_Pln(), 0, 10, 0, 10).Shape(), "3");
+  const int region =
+      nvtest::storeShape(BRepBuilderAPI_MakeFace(gp_Pln(), 0, 10, 0, 10).Shape(), "3");
   const struct {
     const char* what;
     int handle;
