@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -169,29 +170,37 @@ TEST(Body, RefusedFactoriesGiveNoBodyAndLeaveTheKernelText) {
   const nv::Transform collapse{{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}};
   struct Case {
     const char* name;
-    nv::BodyPtr body;
+    std::function<nv::BodyPtr()> make;
     std::string error;  // a trailing '*' matches any rest
   };
   const Case cases[] = {
       {"sketch on a plane without normal",
-       nv::Body::fromSketch(flat, {nvtest::sketchLine(1000, 0, 0, 1, 0)}, "1"), "kernel: *"},
-      {"extrude unknown face", solid->extrude("nope", {0, 0, 1}, "4", ""), "face not found: nope"},
-      {"extrude by nothing", solid->extrude(top, {0, 0, 0}, "4", ""), "zero distance"},
-      {"fillet unknown edge", solid->fillet({edge, "gone"}, 1, "4"), "edge not found: gone"},
-      {"fillet of radius 0", solid->fillet({edge}, 0, "4"), "nothing to round"},
-      {"fillet of no edges", solid->fillet({}, 1, "4"), "nothing to round"},
-      {"bevel unknown edge", solid->bevel({"gone"}, 1, "4"), "edge not found: gone"},
-      {"shell unknown face", solid->shell({top, "gone"}, 1, "4"), "face not found: gone"},
-      {"loft to unknown face", solid->loft(top, *other, "gone", "4"), "face not found: gone"},
-      {"transform to a point", solid->transformed(collapse), "kernel: *"},
+       [&] { return nv::Body::fromSketch(flat, {nvtest::sketchLine(1000, 0, 0, 1, 0)}, "1"); },
+       "kernel: *"},
+      {"extrude unknown face", [&] { return solid->extrude("nope", {0, 0, 1}, "4", ""); },
+       "face not found: nope"},
+      {"extrude by nothing", [&] { return solid->extrude(top, {0, 0, 0}, "4", ""); },
+       "zero distance"},
+      {"fillet unknown edge", [&] { return solid->fillet({edge, "gone"}, 1, "4"); },
+       "edge not found: gone"},
+      {"fillet of radius 0", [&] { return solid->fillet({edge}, 0, "4"); }, "nothing to round"},
+      {"fillet of no edges", [&] { return solid->fillet({}, 1, "4"); }, "nothing to round"},
+      {"bevel unknown edge", [&] { return solid->bevel({"gone"}, 1, "4"); },
+       "edge not found: gone"},
+      {"shell unknown face", [&] { return solid->shell({top, "gone"}, 1, "4"); },
+       "face not found: gone"},
+      {"loft to unknown face", [&] { return solid->loft(top, *other, "gone", "4"); },
+       "face not found: gone"},
+      {"transform to a point", [&] { return solid->transformed(collapse); }, "kernel: *"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(c.body);
+    EXPECT_FALSE(c.make());
     const std::string error = nv::Body::kernelError();
     if (c.error.back() == '*') {
-      EXPECT_EQ(error.substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1));
-      EXPECT_GT(error.size(), c.error.size() - 1);
+      const std::string prefix = c.error.substr(0, c.error.size() - 1);
+      EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+      EXPECT_GT(error.size(), prefix.size());
     } else {
       EXPECT_EQ(error, c.error);
     }
