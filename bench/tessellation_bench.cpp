@@ -41,15 +41,16 @@ const nv::Body& part() {
   return *body;
 }
 
-// Linear deflection (mm) that brings the part to about a million triangles.
-constexpr double kFineDeflection = 0.0015;
+// Deflections (mm, radians) that bring the part to about a million triangles.
+constexpr double kFineLinear = 0.01;
+constexpr double kFineAngular = 0.009;
 
 void KernelMeshFine(benchmark::State& state) {
   const int handle = part().handle();
   int64_t triangles = 0;
   int last = 0;
   for (auto _ : state) {
-    nk_mesh_data* data = nk_mesh(handle, kFineDeflection, 0.1);
+    nk_mesh_data* data = nk_mesh(handle, kFineLinear, kFineAngular);
     if (!data) {
       state.SkipWithError(nv::Body::kernelError().c_str());
       break;
