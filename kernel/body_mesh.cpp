@@ -1,0 +1,51 @@
+// The display mesh of a body and the measures taken on it.
+#include "kernel/body.h"
+#include "kernel/mesh_geometry.h"
+
+#include <algorithm>
+
+namespace nv {
+
+std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
+                                           double angularDeflection) const {
+  auto mesh = std::make_unique<BodyMesh>();
+  nk_mesh_data* data = nk_mesh(handle_, linearDeflection, angularDeflection);
+  if (!data) return mesh;
+
+  mesh->positions.assign(data->positions, data->positions + 3 * data->vertexCount);
+  mesh->normals.assign(data->normals, data->normals + 3 * data->vertexCount);
+  mesh->indices.assign(data->indices, data->indices + 3 * data->triangleCount);
+  mesh->triangleFace.assign(data->triangleFace, data->triangleFace + data->triangleCount);
+  mesh->edges.resize(data->edgeCount);
+  for (int e = 0; e < data->edgeCount; ++e) {
+    BodyMesh::Edge& edge = mesh->edges[e];
+    edge.edge = data->edgeIndex[e];
+    for (int p = data->edgeFirstPoint[e]; p < data->edgeFirstPoint[e + 1]; ++p) {
+      const float* q = data->points + 3 * p;
+      edge.points.push_back({q[0], q[1], q[2]});
+    }
+  }
+  nk_mesh_free(data);
+  return mesh;
+}
+
+const BodyMesh& Body::mesh() const {
+  if (meshCache_) return *meshCache_;
+  V3 min, max;
+  bounds(min, max);
+  // 0.06 % of the box diagonal, never finer than 5 micrometres.
+  const double linear = std::max(0.005, 6e-4 * std::max(1.0, length(max - min)));
+  meshCache_ = tessellate(linear, 0.25);
+  addMeshRanges(*meshCache_);
+  return *meshCache_;
+}
+
+bool Body::edgeMidpoint(int i, V3& out) const { return meshEdgeMidpoint(mesh(), i, out); }
+
+bool Body::faceCentroid(int i, V3& out) const { return meshFaceCentroid(mesh(), i, out); }
+
+double Body::distanceToFace(V3 point, int i) const {
+  return meshDistanceToFace(mesh(), point, i);
+}
+
+}  // namespace nv

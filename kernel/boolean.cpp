@@ -1,0 +1,69 @@
+// Boolean combination of two shapes: fuse, cut or common, with the face names
+// of both inputs carried onto the result and faces on one surface merged.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <Message_Report.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <memory>
+
+namespace nk {
+namespace {
+
+std::unique_ptr<BRepAlgoAPI_BooleanOperation> makeOperation(int op) {
+  if (op == 0) return std::make_unique<BRepAlgoAPI_Fuse>();
+  if (op == 1) return std::make_unique<BRepAlgoAPI_Cut>();
+  return std::make_unique<BRepAlgoAPI_Common>();
+}
+
+}  // namespace
+}  // namespace nk
+
+using namespace nk;
+
+int nk_boolean(int a, int b, int op) {
+  return guarded(0, [&] {
+    const ShapeRecord* first = findRecord(a);
+    const ShapeRecord* second = findRecord(b);
+    if (!first || !second) {
+      setLastError("missing body");
+      return 0;
+    }
+
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> operation = makeOperation(op);
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(first->shape);
+    tools.Append(second->shape);
+    operation->SetArguments(arguments);
+    operation->SetTools(tools);
+    operation->SetRunParallel(Standard_False);
+    operation->SetFuzzyValue(1e-6);
+    operation->Build(Message_ProgressRange());
+    if (!operation->IsDone() || !operation->GetReport()->GetAlerts(Message_Fail).IsEmpty()) {
+      setLastError("boolean failed");
+      return 0;
+    }
+
+    // The object's names go first, so a face both inputs name keeps the
+    // winner of setName's rule.
+    NameMap carried;
+    const Handle(BRepTools_History) history = operation->History();
+    carryNames(*first, history, carried);
+    carryNames(*second, history, carried);
+    const TopoDS_Shape combined = operation->Shape();
+    operation.reset();
+    const std::unique_ptr<ShapeRecord> named = buildShapeRecord(combined, carried, "0");
+
+    ShapeUpgrade_UnifySameDomain unify(combined, Standard_True, Standard_True, Standard_False);
+    unify.Build();
+    NameMap merged;
+    carryNames(*named, unify.History(), merged);
+    return storeRecord(buildShapeRecord(unify.Shape(), merged, "0"));
+  });
+}

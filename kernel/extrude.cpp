@@ -1,0 +1,74 @@
+// Extrusion: one named face swept along a vector into a prism solid whose new
+// faces are named after the step and the edges they grew from.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <gp_Vec.hxx>
+
+#include <cmath>
+
+namespace nk {
+namespace {
+
+std::string text(const char* s) { return s ? s : ""; }
+
+// The input record's name of an edge of the swept face; "?" for an edge the
+// record does not register (a seam, a degenerate edge).
+std::string edgeName(const ShapeRecord& record, const TopoDS_Shape& edge) {
+  const int position = record.edgeMap.FindIndex(edge);
+  return position >= 1 ? record.edgeNames[position - 1] : "?";
+}
+
+}  // namespace
+}  // namespace nk
+
+using namespace nk;
+
+int nk_extrude(int handle, const char* faceName, const double vector[3], const char* tag,
+               const char* endName) {
+  return guarded(0, [&] {
+    const ShapeRecord* record = findRecord(handle);
+    const TopoDS_Face* face = findFace(record, text(faceName));
+    if (!face) return 0;
+
+    const std::string t = text(tag);
+    const gp_Vec direction(vector[0], vector[1], vector[2]);
+    if (std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]) < 1e-7) {
+      setLastError("zero distance");
+      return 0;
+    }
+
+    BRepPrimAPI_MakePrism prism(*face, direction, Standard_True, Standard_True);
+    prism.Build(Message_ProgressRange());
+    if (!prism.IsDone()) {
+      setLastError("extrude failed");
+      return 0;
+    }
+    TopoDS_Shape result = prism.Shape();
+
+    NameMap names;
+    names.Bind(prism.FirstShape(), t + ":start");
+    const std::string end = text(endName);
+    names.Bind(prism.LastShape(), end.empty() ? t + ":end" : end);
+    for (TopExp_Explorer it(*face, TopAbs_EDGE); it.More(); it.Next()) {
+      const std::string side = t + ":side:" + edgeName(*record, it.Current());
+      const TopTools_ListOfShape& generated = prism.Generated(it.Current());
+      for (TopTools_ListOfShape::Iterator g(generated); g.More(); g.Next())
+        if (g.Value().ShapeType() == TopAbs_FACE) setName(names, g.Value(), side);
+    }
+
+    // A sweep against the face's normal comes out inside out; turn it so the
+    // solid's volume is never negative.
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
+    if (props.Mass() < 0) result.Reverse();
+
+    return storeRecord(buildShapeRecord(result, names, t));
+  });
+}

@@ -1,0 +1,43 @@
+// The drawing frame of a flat face: where a sketch on that face lies and
+// which way the face points.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <Standard_ConstructionError.hxx>
+#include <gp.hxx>
+#include <gp_Pln.hxx>
+
+using namespace nk;
+
+bool nk_face_frame(int handle, int faceIndex, double out[12]) {
+  const ShapeRecord* record = findRecord(handle);
+  if (!record || faceIndex < 0 || faceIndex >= static_cast<int>(record->faces.size()))
+    return false;
+  return guarded(false, [&] {
+    const TopoDS_Face& face = record->faces[faceIndex];
+    const BRepAdaptor_Surface surface(face, Standard_True);
+    if (surface.GetType() != GeomAbs_Plane) return false;
+
+    const gp_Ax3 axes = surface.Plane().Position();
+    const gp_XYZ x = axes.XDirection().XYZ();
+    gp_XYZ n = axes.Direction().XYZ();
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    // y = n x X keeps the frame right-handed whichever way the face points.
+    gp_XYZ y = n.Crossed(x);
+    const double length = y.Modulus();
+    if (length <= gp::Resolution())
+      throw Standard_ConstructionError("gp_Dir::Crossed() - result vector has zero norm");
+    y /= length;
+
+    const gp_Pnt origin = centreOf(face);
+    const gp_XYZ rows[4] = {origin.XYZ(), x, y, n};
+    for (int r = 0; r < 4; ++r) {
+      out[3 * r] = rows[r].X();
+      out[3 * r + 1] = rows[r].Y();
+      out[3 * r + 2] = rows[r].Z();
+    }
+    return true;
+  });
+}

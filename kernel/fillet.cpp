@@ -1,0 +1,104 @@
+// Rounding and chamfering named edges of a solid. The new blend faces are
+// named after the edge they replace, so a later step can find them again.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <memory>
+
+namespace nk {
+namespace {
+
+void nameFacesIn(NameMap& map, const TopTools_ListOfShape& shapes, const std::string& name) {
+  for (TopTools_ListOfShape::Iterator it(shapes); it.More(); it.Next()) {
+    if (it.Value().ShapeType() == TopAbs_FACE) setName(map, it.Value(), name);
+  }
+}
+
+// Fillets (radius) or chamfers (distance) the named edges; the handle of the
+// result, or 0 with the last error set.
+int roundEdges(int handle, const char* const* edgeNames, int count, double size,
+               const char* tagText, bool bevel) {
+  return guarded(0, [&]() -> int {
+    const ShapeRecord* record = findRecord(handle);
+    if (!record) {
+      setLastError("missing body");
+      return 0;
+    }
+    const std::string tag = tagText ? tagText : "";
+
+    std::vector<int> indices;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = edgeNames[i] ? edgeNames[i] : "";
+      auto found = record->edgeIndex.find(name);
+      if (found == record->edgeIndex.end()) {
+        setLastError("edge not found: " + name);
+        return 0;
+      }
+      indices.push_back(found->second);
+    }
+    if (!(size > 0) || indices.empty()) {
+      setLastError("nothing to round");
+      return 0;
+    }
+
+    std::unique_ptr<BRepFilletAPI_LocalOperation> operation;
+    if (bevel) {
+      auto chamfer = std::make_unique<BRepFilletAPI_MakeChamfer>(record->shape);
+      for (int index : indices) chamfer->Add(size, record->edges[index]);
+      operation = std::move(chamfer);
+    } else {
+      auto fillet = std::make_unique<BRepFilletAPI_MakeFillet>(record->shape, ChFi3d_Rational);
+      for (int index : indices) fillet->Add(size, record->edges[index]);
+      operation = std::move(fillet);
+    }
+    operation->Build(Message_ProgressRange());
+    // Open CASCADE can report an oversized blend as done and hand back a
+    // self-overlapping solid with a wrong volume; such a result is a failure.
+    if (!operation->IsDone() || !BRepCheck_Analyzer(operation->Shape()).IsValid()) {
+      setLastError(bevel ? "bevel failed: try a smaller distance"
+                         : "fillet failed: try a smaller radius");
+      return 0;
+    }
+
+    NameMap names;
+    for (size_t i = 0; i < record->faces.size(); ++i) {
+      const TopoDS_Face& face = record->faces[i];
+      if (operation->IsDeleted(face)) continue;
+      const TopTools_ListOfShape& modified = operation->Modified(face);
+      if (modified.IsEmpty())
+        setName(names, face, record->faceNames[i]);
+      else
+        nameFacesIn(names, modified, record->faceNames[i]);
+    }
+    const std::string blend = tag + (bevel ? ":bevel:" : ":fillet:");
+    for (int index : indices)
+      nameFacesIn(names, operation->Generated(record->edges[index]),
+                  blend + record->edgeNames[index]);
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(record->shape, TopAbs_VERTEX, vertices);
+    for (int v = 1; v <= vertices.Extent(); ++v)
+      nameFacesIn(names, operation->Generated(vertices(v)), tag + ":corner");
+
+    return storeRecord(buildShapeRecord(operation->Shape(), names, tag));
+  });
+}
+
+}  // namespace
+}  // namespace nk
+
+int nk_fillet(int handle, const char* const* edgeNames, int count, double radius, const char* tag) {
+  return nk::roundEdges(handle, edgeNames, count, radius, tag, false);
+}
+
+int nk_bevel(int handle, const char* const* edgeNames, int count, double distance,
+             const char* tag) {
+  return nk::roundEdges(handle, edgeNames, count, distance, tag, true);
+}

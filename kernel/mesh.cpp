@@ -1,0 +1,144 @@
+// Tessellation of a stored shape into flat arrays: triangles grouped per face
+// with outward normals, and one polyline per registered edge.
+#include "kernel/mesh_normals.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <TopLoc_Location.hxx>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace nk {
+namespace {
+
+struct MeshLists {
+  std::vector<float> positions;
+  std::vector<float> normals;
+  std::vector<int> indices;
+  std::vector<int> triangleFace;
+  std::vector<int> edgeFirstPoint;
+  std::vector<int> edgeIndex;
+  std::vector<float> points;
+};
+
+void appendXYZ(std::vector<float>& list, const gp_XYZ& v) {
+  list.push_back(static_cast<float>(v.X()));
+  list.push_back(static_cast<float>(v.Y()));
+  list.push_back(static_cast<float>(v.Z()));
+}
+
+void addFace(const TopoDS_Face& face, int faceIndex, MeshLists& out) {
+  TopLoc_Location location;
+  const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
+  if (triangulation.IsNull()) return;
+
+  const gp_Trsf& placement = location.Transformation();
+  const bool reversed = face.Orientation() == TopAbs_REVERSED;
+  const std::vector<gp_Dir> normals = nodeNormals(face, triangulation);
+  const int base = static_cast<int>(out.positions.size() / 3);
+  for (int i = 1; i <= triangulation->NbNodes(); ++i) {
+    appendXYZ(out.positions, triangulation->Node(i).Transformed(placement).XYZ());
+    gp_Dir n = normals[i - 1].Transformed(placement);
+    if (reversed) n.Reverse();
+    appendXYZ(out.normals, n.XYZ());
+  }
+  for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
+    int p, q, r;
+    triangulation->Triangle(t).Get(p, q, r);
+    // A reversed face's triangles turn the other way round, so that their
+    // winding agrees with the negated normals.
+    if (reversed) std::swap(q, r);
+    out.indices.insert(out.indices.end(), {base + p - 1, base + q - 1, base + r - 1});
+    out.triangleFace.push_back(faceIndex);
+  }
+}
+
+void addEdge(const TopoDS_Edge& edge, int edgeIndex, double linear, double angular,
+             MeshLists& out) {
+  out.edgeFirstPoint.push_back(static_cast<int>(out.points.size() / 3));
+  out.edgeIndex.push_back(edgeIndex);
+  const BRepAdaptor_Curve curve(edge);
+  if (curve.GetType() == GeomAbs_Line) {
+    appendXYZ(out.points, curve.Value(curve.FirstParameter()).XYZ());
+    appendXYZ(out.points, curve.Value(curve.LastParameter()).XYZ());
+    return;
+  }
+  const GCPnts_TangentialDeflection sampler(curve, angular, linear, 2, 1e-9, 1e-7);
+  for (int i = 1; i <= sampler.NbPoints(); ++i) appendXYZ(out.points, sampler.Value(i).XYZ());
+}
+
+// malloc'd copy of a list, 4 bytes longer than its contents so that even an
+// empty list gives a real pointer.
+template <typename T>
+T* copyOut(const std::vector<T>& list, std::vector<void*>& owned) {
+  const size_t bytes = list.size() * sizeof(T);
+  void* memory = std::malloc(bytes + 4);
+  if (!memory) {
+    for (void* p : owned) std::free(p);
+    throw std::bad_alloc();
+  }
+  owned.push_back(memory);
+  if (bytes) std::memcpy(memory, list.data(), bytes);
+  return static_cast<T*>(memory);
+}
+
+nk_mesh_data* packMesh(const MeshLists& lists) {
+  std::vector<void*> owned;
+  auto* data = static_cast<nk_mesh_data*>(std::calloc(1, sizeof(nk_mesh_data)));
+  if (!data) throw std::bad_alloc();
+  owned.push_back(data);
+  data->positions = copyOut(lists.positions, owned);
+  data->normals = copyOut(lists.normals, owned);
+  data->indices = copyOut(lists.indices, owned);
+  data->triangleFace = copyOut(lists.triangleFace, owned);
+  data->edgeFirstPoint = copyOut(lists.edgeFirstPoint, owned);
+  data->edgeIndex = copyOut(lists.edgeIndex, owned);
+  data->points = copyOut(lists.points, owned);
+  data->vertexCount = static_cast<int>(lists.positions.size() / 3);
+  data->triangleCount = static_cast<int>(lists.triangleFace.size());
+  data->edgeCount = static_cast<int>(lists.edgeIndex.size());
+  data->pointCount = static_cast<int>(lists.points.size() / 3);
+  return data;
+}
+
+}  // namespace
+}  // namespace nk
+
+using namespace nk;
+
+nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection) {
+  const ShapeRecord* record = findRecord(handle);
+  if (!record) return nullptr;
+  return guarded(static_cast<nk_mesh_data*>(nullptr), [&] {
+    BRepTools::Clean(record->shape);
+    const BRepMesh_IncrementalMesh mesher(record->shape, linearDeflection, Standard_False,
+                                          angularDeflection, Standard_False);
+    MeshLists lists;
+    for (size_t i = 0; i < record->faces.size(); ++i)
+      addFace(record->faces[i], static_cast<int>(i), lists);
+    for (size_t j = 0; j < record->edges.size(); ++j)
+      addEdge(record->edges[j], static_cast<int>(j), linearDeflection, angularDeflection, lists);
+    lists.edgeFirstPoint.push_back(static_cast<int>(lists.points.size() / 3));
+    return packMesh(lists);
+  });
+}
+
+void nk_mesh_free(nk_mesh_data* data) {
+  if (!data) return;
+  std::free(data->positions);
+  std::free(data->normals);
+  std::free(data->indices);
+  std::free(data->triangleFace);
+  std::free(data->edgeFirstPoint);
+  std::free(data->edgeIndex);
+  std::free(data->points);
+  std::free(data);
+}

@@ -1,0 +1,213 @@
+// Sketch regions: the curves drawn on one plane become a compound of one
+// named face per enclosed region and the lines that bound no region.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+#include "kernel/sketch_graph.h"
+
+#include <BOPAlgo_Builder.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRep_Builder.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Message_Report.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nk {
+namespace {
+
+constexpr double minCurveSize = 1e-7;
+constexpr double intersectionFuzz = 1e-6;
+constexpr double minRegionArea = 1e-9;
+
+// The pieces of the drawn curves after intersection, each with the id of the
+// curve it came from.
+struct SplitCurves {
+  std::vector<TopoDS_Edge> edges;
+  std::vector<int> ids;
+};
+
+// Throws Open CASCADE's own failure for a zero normal or x axis.
+SketchFrame makeFrame(const double plane[12]) {
+  const gp_Dir normal(plane[9], plane[10], plane[11]);
+  const gp_Dir xAxis(plane[3], plane[4], plane[5]);
+  return SketchFrame{gp_Ax3(gp_Pnt(plane[0], plane[1], plane[2]), normal, xAxis)};
+}
+
+// The edge of one drawn curve, or a null edge when the curve is too small or
+// its points make no arc.
+TopoDS_Edge makeCurveEdge(const SketchCurve& curve, const SketchFrame& frame) {
+  const gp_Pnt a = frame.at(curve.a[0], curve.a[1]);
+  if (curve.type == 0) {
+    const gp_Pnt b = frame.at(curve.b[0], curve.b[1]);
+    if (a.Distance(b) < minCurveSize) return TopoDS_Edge();
+    return BRepBuilderAPI_MakeEdge(a, b).Edge();
+  }
+  if (curve.type == 1) {
+    GC_MakeArcOfCircle arc(a, frame.at(curve.c[0], curve.c[1]), frame.at(curve.b[0], curve.b[1]));
+    if (!arc.IsDone()) return TopoDS_Edge();
+    return BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
+  }
+  const double radius = curve.b[0];
+  if (radius < minCurveSize) return TopoDS_Edge();
+  // The circle's parameter starts on the plane's x side and runs
+  // counter-clockwise about the normal.
+  const gp_Ax2 axes(a, frame.axes.Direction(), frame.axes.XDirection());
+  return BRepBuilderAPI_MakeEdge(gp_Circ(axes, radius)).Edge();
+}
+
+// Splits the curves where they meet; false when the intersection fails. A
+// piece shared by two curves keeps the id of the first.
+bool splitCurves(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& ids,
+                 SplitCurves& split) {
+  if (drawn.size() < 2) {
+    split.edges = drawn;
+    split.ids = ids;
+    return true;
+  }
+  BOPAlgo_Builder builder;
+  for (const TopoDS_Edge& edge : drawn) builder.AddArgument(edge);
+  builder.SetRunParallel(Standard_False);
+  builder.SetFuzzyValue(intersectionFuzz);
+  builder.Perform();
+  if (!builder.GetReport()->GetAlerts(Message_Fail).IsEmpty()) return false;
+
+  TopTools_MapOfShape seen;
+  auto keep = [&](const TopoDS_Shape& piece, int id) {
+    if (!seen.Add(piece)) return;
+    split.edges.push_back(TopoDS::Edge(piece));
+    split.ids.push_back(id);
+  };
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const TopTools_ListOfShape& pieces = builder.Modified(drawn[i]);
+    if (pieces.IsEmpty()) {
+      if (!builder.IsDeleted(drawn[i])) keep(drawn[i], ids[i]);
+      continue;
+    }
+    for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next()) keep(it.Value(), ids[i]);
+  }
+  return true;
+}
+
+// The loop's edges in tracing order as one closed wire. Each use is oriented
+// explicitly so the wire runs as traced whatever orientation a piece carries.
+TopoDS_Wire makeLoopWire(const SketchLoop& loop, const SketchGraph& graph,
+                         const SplitCurves& split) {
+  BRep_Builder builder;
+  TopoDS_Wire wire;
+  builder.MakeWire(wire);
+  for (int h : loop.halfEdges) {
+    const HalfEdge& half = graph.halfEdges[h];
+    builder.Add(wire, split.edges[half.edge].Oriented(half.forward ? TopAbs_FORWARD
+                                                                   : TopAbs_REVERSED));
+  }
+  wire.Closed(Standard_True);
+  return wire;
+}
+
+// "+id" for each forward use and "-id" for each reverse use of a curve.
+void regionSignature(const SketchLoop& loop, const SketchGraph& graph, const SplitCurves& split,
+                     std::set<std::string>& signature) {
+  for (int h : loop.halfEdges) {
+    const HalfEdge& half = graph.halfEdges[h];
+    signature.insert((half.forward ? "+" : "-") + std::to_string(split.ids[half.edge]));
+  }
+}
+
+std::string joinSignature(const std::set<std::string>& signature) {
+  std::string text;
+  for (const std::string& entry : signature) {
+    if (!text.empty()) text += ",";
+    text += entry;
+  }
+  return text;
+}
+
+// One face per counter-clockwise loop, with its holes; faces that Open
+// CASCADE cannot make are left out.
+void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const SketchFrame& frame,
+                    const std::string& tag, TopoDS_Compound& compound, NameMap& faceNames) {
+  BRep_Builder builder;
+  const gp_Pln plane(frame.axes);
+  for (size_t l = 0; l < graph.loops.size(); ++l) {
+    const SketchLoop& loop = graph.loops[l];
+    if (!(loop.area > minRegionArea)) continue;
+    BRepBuilderAPI_MakeFace maker(plane, makeLoopWire(loop, graph, split), Standard_True);
+    std::set<std::string> signature;
+    regionSignature(loop, graph, split, signature);
+    for (int hole : graph.holes[l]) {
+      // Adding a wire to a failed maker would mark it done with no face.
+      if (maker.IsDone()) maker.Add(makeLoopWire(graph.loops[hole], graph, split));
+      regionSignature(graph.loops[hole], graph, split, signature);
+    }
+    if (!maker.IsDone()) continue;
+    TopoDS_Face face = maker.Face();
+    if (!BRepCheck_Analyzer(face, Standard_True).IsValid()) {
+      ShapeFix_Face fix(face);
+      fix.Perform();
+      face = fix.Face();
+    }
+    faceNames.Bind(face, tag + ":R:" + joinSignature(signature));
+    builder.Add(compound, face);
+  }
+}
+
+}  // namespace
+}  // namespace nk
+
+using namespace nk;
+
+int nk_sketch(const double plane[12], const SketchCurve* curves, int count, const char* tag) {
+  return guarded(0, [&]() -> int {
+    const std::string tagText = tag ? tag : "";
+    const SketchFrame frame = makeFrame(plane);
+
+    std::vector<TopoDS_Edge> drawn;
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) {
+      const TopoDS_Edge edge = makeCurveEdge(curves[i], frame);
+      if (edge.IsNull()) continue;
+      drawn.push_back(edge);
+      ids.push_back(curves[i].id);
+    }
+    SplitCurves split;
+    if (!splitCurves(drawn, ids, split)) {
+      setLastError("could not intersect the sketch lines");
+      return 0;
+    }
+    const SketchGraph graph = traceSketchGraph(split.edges, frame);
+
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    NameMap faceNames;
+    addRegionFaces(graph, split, frame, tagText, compound, faceNames);
+
+    TopTools_MapOfShape inFaces;
+    for (TopExp_Explorer it(compound, TopAbs_EDGE); it.More(); it.Next()) inFaces.Add(it.Current());
+    // Every piece no face holds is kept as a free edge: dangling lines, and
+    // lines that survive pruning yet bound no region (a line joining two
+    // separate loops), so every drawn line stays visible and erasable.
+    NameMap edgeNames;
+    for (size_t e = 0; e < split.edges.size(); ++e) {
+      edgeNames.Bind(split.edges[e], tagText + ":E:" + std::to_string(split.ids[e]));
+      if (!inFaces.Contains(split.edges[e])) builder.Add(compound, split.edges[e]);
+    }
+    return storeRecord(buildShapeRecord(compound, faceNames, tagText, &edgeNames));
+  });
+}

@@ -1,0 +1,52 @@
+// Inside the kernel: the planar graph of a sketch's split curves. Dangling
+// pieces are pruned, the closed loops traced, their signed areas measured and
+// the clockwise loops attached as holes to the smallest loop around them.
+#pragma once
+
+#include <TopoDS_Edge.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Pnt2d.hxx>
+
+#include <vector>
+
+namespace nk {
+
+// The sketch plane: a plane point (u, v) is origin + u X + v Y.
+struct SketchFrame {
+  gp_Ax3 axes;
+
+  gp_Pnt at(double u, double v) const;
+  gp_Pnt2d toPlane(const gp_Pnt& p) const;
+};
+
+// One directed use of an alive split edge; the twin of half-edge h is h ^ 1.
+struct HalfEdge {
+  int edge = 0;
+  int from = 0;
+  int to = 0;
+  bool forward = true;  // runs with the edge's parameter
+  double angle = 0.0;   // leaving direction in the plane, radians
+};
+
+struct SketchLoop {
+  std::vector<int> halfEdges;  // in tracing order
+  double area = 0.0;           // signed: counter-clockwise loops are positive
+  std::vector<gp_Pnt2d> polygon;
+  int component = 0;  // union-find root of the loop's connected piece
+};
+
+struct SketchGraph {
+  std::vector<bool> alive;  // per split edge: false for dangling lines and tails
+  std::vector<HalfEdge> halfEdges;
+  std::vector<SketchLoop> loops;
+  std::vector<std::vector<int>> holes;  // per loop, the loops attached to it as holes
+};
+
+// Builds the graph of the split edges (in their fixed order) on the frame.
+SketchGraph traceSketchGraph(const std::vector<TopoDS_Edge>& edges, const SketchFrame& frame);
+
+// The leaving direction of the edge's forward or reverse use, in the plane.
+double edgeAngle(const TopoDS_Edge& edge, bool forward, const SketchFrame& frame);
+
+}  // namespace nk

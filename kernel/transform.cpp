@@ -1,0 +1,42 @@
+// A moved or rotated copy of a shape that keeps the names of its faces, and of
+// its edges when they are the curve names of a sketch.
+#include "kernel/naming.h"
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Trsf.hxx>
+
+#include <algorithm>
+
+using namespace nk;
+
+int nk_transform(int handle, const double m[12]) {
+  return guarded(0, [&]() -> int {
+    const ShapeRecord* record = findRecord(handle);
+    if (!record) {
+      setLastError("missing body");
+      return 0;
+    }
+    gp_Trsf trsf;
+    trsf.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
+    BRepBuilderAPI_Transform moved(record->shape, trsf, Standard_True);
+
+    NameMap faceNames;
+    for (size_t i = 0; i < record->faces.size(); ++i)
+      setName(faceNames, moved.ModifiedShape(record->faces[i]), record->faceNames[i]);
+
+    // A sketch's edges are named after its drawn curves, which the faces
+    // around them cannot rebuild; a solid's edges are renamed from its faces.
+    const bool sketchEdges =
+        std::any_of(record->edgeNames.begin(), record->edgeNames.end(),
+                    [](const std::string& name) { return name.find(":E:") != std::string::npos; });
+    NameMap edgeNames;
+    if (sketchEdges) {
+      for (size_t i = 0; i < record->edges.size(); ++i)
+        edgeNames.Bind(moved.ModifiedShape(record->edges[i]), record->edgeNames[i]);
+    }
+    return storeRecord(
+        buildShapeRecord(moved.Shape(), faceNames, "0", sketchEdges ? &edgeNames : nullptr));
+  });
+}

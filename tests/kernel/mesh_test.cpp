@@ -1,0 +1,186 @@
+#include "kernel/nk.h"
+#include "tests/kernel/fixtures.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using MeshPtr = std::unique_ptr<nk_mesh_data, decltype(&nk_mesh_free)>;
+
+MeshPtr meshOf(int handle, double linear = 0.1, double angular = 0.5) {
+  return MeshPtr(nk_mesh(handle, linear, angular), &nk_mesh_free);
+}
+
+gp_XYZ at(const float* list, int i) { return gp_XYZ(list[3 * i], list[3 * i + 1], list[3 * i + 2]); }
+
+// The geometric normal of triangle t as its index order winds it.
+gp_XYZ winding(const nk_mesh_data& m, int t) {
+  const gp_XYZ a = at(m.positions, m.indices[3 * t]);
+  const gp_XYZ b = at(m.positions, m.indices[3 * t + 1]);
+  const gp_XYZ c = at(m.positions, m.indices[3 * t + 2]);
+  return (b - a).Crossed(c - a);
+}
+
+// Every normal is unit length and every triangle with an area winds the way
+// its vertex normals point (meshers leave slivers of zero area at poles).
+void expectConsistent(const nk_mesh_data& m) {
+  for (int v = 0; v < m.vertexCount; ++v)
+    ASSERT_NEAR(at(m.normals, v).Modulus(), 1, 1e-5) << "vertex " << v;
+  for (int t = 0; t < m.triangleCount; ++t) {
+    const gp_XYZ w = winding(m, t);
+    if (w.Modulus() < 1e-9) continue;
+    for (int k = 0; k < 3; ++k)
+      ASSERT_GT(w.Dot(at(m.normals, m.indices[3 * t + k])), 0) << "triangle " << t;
+  }
+}
+
+TEST(Mesh, BoxHasFourVerticesAndTwoTrianglesPerFace) {
+  const int box = nvtest::storeBox(0, 0, 0, 10, 20, 30);
+  const MeshPtr m = meshOf(box);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->vertexCount, 24);
+  ASSERT_EQ(m->triangleCount, 12);
+  for (int t = 0; t < 12; ++t) EXPECT_EQ(m->triangleFace[t], t / 2);
+  expectConsistent(*m);
+
+  // Each face's vertices come in its own block and carry its outward normal.
+  for (int t = 0; t < 12; ++t) {
+    double frame[12];
+    ASSERT_TRUE(nk_face_frame(box, m->triangleFace[t], frame));
+    for (int k = 0; k < 3; ++k) {
+      const int v = m->indices[3 * t + k];
+      EXPECT_EQ(v / 4, m->triangleFace[t]);
+      EXPECT_LT((at(m->normals, v) - gp_XYZ(frame[9], frame[10], frame[11])).Modulus(), 1e-6);
+    }
+  }
+
+  ASSERT_EQ(m->edgeCount, 12);
+  EXPECT_EQ(m->pointCount, 24);
+  for (int j = 0; j <= 12; ++j) EXPECT_EQ(m->edgeFirstPoint[j], 2 * j);
+  for (int j = 0; j < 12; ++j) {
+    EXPECT_EQ(m->edgeIndex[j], j);
+    const double length = (at(m->points, 2 * j) - at(m->points, 2 * j + 1)).Modulus();
+    EXPECT_TRUE(std::abs(length - 10) < 1e-5 || std::abs(length - 20) < 1e-5 ||
+                std::abs(length - 30) < 1e-5)
+        << length;
+  }
+  nk_release(box);
+}
+
+TEST(Mesh, ReversedFaceFlipsNormalsAndWinding) {
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(gp::XOY()), 0, 4, 0, 3).Face();
+  const int forward = nvtest::storeShape(face);
+  const int reversed = nvtest::storeShape(face.Reversed());
+  const MeshPtr f = meshOf(forward);
+  const MeshPtr r = meshOf(reversed);
+  ASSERT_TRUE(f && r);
+  ASSERT_EQ(f->triangleCount, r->triangleCount);
+  ASSERT_GT(f->triangleCount, 0);
+  for (int v = 0; v < f->vertexCount; ++v) {
+    EXPECT_NEAR(at(f->normals, v).Z(), 1, 1e-6);
+    EXPECT_NEAR(at(r->normals, v).Z(), -1, 1e-6);
+  }
+  for (int t = 0; t < f->triangleCount; ++t) {
+    EXPECT_EQ(r->indices[3 * t], f->indices[3 * t]);
+    EXPECT_EQ(r->indices[3 * t + 1], f->indices[3 * t + 2]);
+    EXPECT_EQ(r->indices[3 * t + 2], f->indices[3 * t + 1]);
+  }
+  expectConsistent(*f);
+  expectConsistent(*r);
+  nk_release(forward);
+  nk_release(reversed);
+}
+
+// Curved faces take their normals from the surface. A sphere's poles need
+// second derivatives and a cone's apex has no normal at all, so it takes the
+// average of the triangles around it.
+TEST(Mesh, CurvedFacesGetOutwardSurfaceNormals) {
+  const gp_XYZ centre(5, -3, 2);
+  const double radius = 4;
+  const int sphere =
+      nvtest::storeShape(BRepPrimAPI_MakeSphere(gp_Pnt(centre), radius).Shape());
+  const int cylinder = nvtest::storeCylinder(1, 2, 3, 7);
+  const int cone = nvtest::storeShape(BRepPrimAPI_MakeCone(3, 0, 5).Shape());
+  for (int h : {sphere, cylinder, cone}) {
+    SCOPED_TRACE(h);
+    const MeshPtr m = meshOf(h, 0.05, 0.3);
+    ASSERT_TRUE(m);
+    ASSERT_GT(m->triangleCount, 0);
+    expectConsistent(*m);
+    for (int t = 1; t < m->triangleCount; ++t) EXPECT_LE(m->triangleFace[t - 1], m->triangleFace[t]);
+  }
+
+  const MeshPtr m = meshOf(sphere, 0.05, 0.3);
+  for (int v = 0; v < m->vertexCount; ++v) {
+    const gp_XYZ radial = (at(m->positions, v) - centre) / radius;
+    ASSERT_LT((at(m->normals, v) - radial).Modulus(), 1e-4) << "vertex " << v;
+  }
+  // The cylinder's circular edges are sampled and stay on their circles.
+  const MeshPtr c = meshOf(cylinder, 0.05, 0.3);
+  ASSERT_EQ(c->edgeCount, 2);
+  for (int j = 0; j < c->edgeCount; ++j) {
+    EXPECT_GE(c->edgeFirstPoint[j + 1] - c->edgeFirstPoint[j], 3);
+    for (int p = c->edgeFirstPoint[j]; p < c->edgeFirstPoint[j + 1]; ++p) {
+      const gp_XYZ q = at(c->points, p);
+      EXPECT_NEAR(std::hypot(q.X() - 1, q.Y() - 2), 3, 1e-5);
+    }
+  }
+  nk_release(sphere);
+  nk_release(cylinder);
+  nk_release(cone);
+}
+
+TEST(Mesh, ShapeWithoutFacesGivesPolylinesOnly) {
+  BRep_Builder builder;
+  TopoDS_Compound lines;
+  builder.MakeCompound(lines);
+  builder.Add(lines, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)).Edge());
+  builder.Add(lines, BRepBuilderAPI_MakeEdge(gp_Circ(gp::XOY(), 2)).Edge());
+  const int h = nvtest::storeShape(lines);
+  ASSERT_EQ(nk_edge_count(h), 2);
+  const MeshPtr m = meshOf(h);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->vertexCount, 0);
+  EXPECT_EQ(m->triangleCount, 0);
+  for (const void* p : {static_cast<const void*>(m->positions), static_cast<const void*>(m->normals),
+                        static_cast<const void*>(m->indices),
+                        static_cast<const void*>(m->triangleFace)})
+    EXPECT_NE(p, nullptr);
+  ASSERT_EQ(m->edgeCount, 2);
+  EXPECT_EQ(m->edgeFirstPoint[1], 2);
+  EXPECT_GT(m->edgeFirstPoint[2], 4);
+  EXPECT_EQ(m->edgeFirstPoint[2], m->pointCount);
+  nk_release(h);
+}
+
+TEST(Mesh, OutlivesItsHandleAndRefusesUnknownOnes) {
+  const int box = nvtest::storeBox(0, 0, 0, 1, 1, 1);
+  const MeshPtr m = meshOf(box);
+  nk_release(box);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->vertexCount, 24);
+  for (int i = 0; i < 3 * m->vertexCount; ++i) {
+    EXPECT_GE(m->positions[i], 0);
+    EXPECT_LE(m->positions[i], 1);
+  }
+
+  nk::setLastError("earlier failure");
+  EXPECT_EQ(nk_mesh(box, 0.1, 0.5), nullptr);
+  EXPECT_EQ(nk_mesh(0, 0.1, 0.5), nullptr);
+  EXPECT_STREQ(nk_last_error(), "earlier failure");
+  nk_mesh_free(nullptr);
+}
+
+}  // namespace

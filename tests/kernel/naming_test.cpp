@@ -1,0 +1,151 @@
+#include "kernel/fixtures.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Naming, LeadingInteger) {
+  EXPECT_EQ(nk::leadingInteger("12:f3"), 12);
+  EXPECT_EQ(nk::leadingInteger(" -5x"), -5);
+  EXPECT_EQ(nk::leadingInteger("0:f1"), 0);
+  EXPECT_EQ(nk::leadingInteger("abc"), 1LL << 40);
+  EXPECT_EQ(nk::leadingInteger(""), 1LL << 40);
+}
+
+TEST(Naming, SetNameKeepsTheOlderOrSmallerName) {
+  struct Case {
+    const char* bound;
+    const char* incoming;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"12:f3", "3:side:2:E:1000", "3:side:2:E:1000"},  // smaller leading integer wins
+      {"5:start", "0:f1", "0:f1"},                      // tag 0 beats every step
+      {"4:side:x", "4:end", "4:end"},                   // same step: text order decides
+      {"4:end", "4:side:x", "4:end"},
+      {"abc", "99:f1", "99:f1"},  // a name without a number loses
+      {"3:f1", "3:f1", "3:f1"},
+      {"2:f1", "7:f1", "2:f1"},
+  };
+  const TopoDS_Shape shape = BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 0)).Shape();
+  for (const Case& c : cases) {
+    nk::NameMap map;
+    nk::setName(map, shape, c.bound);
+    nk::setName(map, shape, c.incoming);
+    EXPECT_EQ(map.Find(shape), c.result) << c.bound << " vs " << c.incoming;
+  }
+}
+
+TEST(Naming, BoxWithoutNamesGetsFallbackFaceAndEdgeNames) {
+  const int h = nvtest::storeBox(0, 0, 0, 1, 1, 1, "7");
+  ASSERT_EQ(nk_face_count(h), 6);
+  std::set<std::string> faces;
+  for (int i = 0; i < 6; ++i) faces.insert(nk_face_name(h, i));
+  EXPECT_EQ(faces, (std::set<std::string>{"7:f1", "7:f2", "7:f3", "7:f4", "7:f5", "7:f6"}));
+  ASSERT_EQ(nk_edge_count(h), 12);
+  std::set<std::string> edges;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = nk_edge_name(h, i);
+    const auto bar = name.find('|');
+    ASSERT_NE(bar, std::string::npos) << name;
+    const std::string a = name.substr(0, bar), b = name.substr(bar + 1);
+    EXPECT_TRUE(faces.count(a) && faces.count(b)) << name;
+    EXPECT_LT(a, b) << name;
+    edges.insert(name);
+  }
+  EXPECT_EQ(edges.size(), 12u);
+  nk_release(h);
+}
+
+TEST(Naming, EdgeNamesJoinFaceNamesInTextOrder) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(1, 1, 1).Shape();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(box, TopAbs_FACE, faces);
+  nk::NameMap names;
+  names.Bind(faces(1), "2:f3");  // x = 0
+  names.Bind(faces(3), "10:f1");  // y = 0
+  const int h = nk::storeRecord(nk::buildShapeRecord(box, names, "5"));
+  EXPECT_GE(nk_find_edge(h, "10:f1|2:f3"), 0);
+  EXPECT_EQ(nk_find_edge(h, "2:f3|10:f1"), -1);
+  nk_release(h);
+}
+
+TEST(Naming, CylinderRimsAreNamedFromCapAndSide) {
+  const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(2, 5).Shape();
+  const int h = nk::storeRecord(nk::buildShapeRecord(cylinder, nk::NameMap(), "3"));
+  ASSERT_EQ(nk_edge_count(h), 2);
+  std::set<std::string> faces;
+  for (int i = 0; i < 3; ++i) faces.insert(nk_face_name(h, i));
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = nk_edge_name(h, i);
+    const auto bar = name.find('|');
+    ASSERT_NE(bar, std::string::npos);
+    EXPECT_TRUE(faces.count(name.substr(0, bar)) && faces.count(name.substr(bar + 1))) << name;
+  }
+  nk_release(h);
+}
+
+TEST(Naming, EqualNamesAreNumberedByCentre) {
+  std::vector<std::string> names = {"5:start", "5:start", "5:start"};
+  const std::vector<gp_Pnt> centres = {gp_Pnt(10, 0, 0), gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)};
+  nk::makeNamesUnique(names, centres);
+  EXPECT_EQ(names, (std::vector<std::string>{"5:start#2", "5:start", "5:start#1"}));
+}
+
+TEST(Naming, NumberingSkipsNamesAlreadyTaken) {
+  // Two faces named 5:f1 beside one already named 5:f1#1 must not end up
+  // with two faces called 5:f1#1.
+  std::vector<std::string> names = {"5:f1", "5:f1", "5:f1#1"};
+  const std::vector<gp_Pnt> centres = {gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)};
+  nk::makeNamesUnique(names, centres);
+  EXPECT_EQ(names, (std::vector<std::string>{"5:f1", "5:f1#2", "5:f1#1"}));
+}
+
+TEST(Naming, NumberingIsSafeAndDeterministicForChainedCentres) {
+  // Centres 0.6e-4 apart: each is "equal" to its neighbours but not to the
+  // ones two steps away, so the comparison is not a strict weak ordering.
+  std::vector<gp_Pnt> centres;
+  for (int i = 0; i < 200; ++i) centres.emplace_back(((i * 37) % 200) * 0.6e-4, (i % 3) * 1e-5, 0);
+  std::vector<std::string> first(200, "9:corner");
+  std::vector<std::string> second = first;
+  nk::makeNamesUnique(first, centres);
+  nk::makeNamesUnique(second, centres);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 200u);
+}
+
+TEST(Naming, FreeEdgeOfACompoundIsNumberedInEdgeOrder) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (int i = 0; i < 7; ++i)
+    builder.Add(compound, BRepBuilderAPI_MakeEdge(gp_Pnt(i * 10, 0, 0), gp_Pnt(i * 10 + 5, 0, 0)));
+  const int h = nk::storeRecord(nk::buildShapeRecord(compound, nk::NameMap(), "3"));
+  ASSERT_EQ(nk_edge_count(h), 7);
+  EXPECT_STREQ(nk_edge_name(h, 6), "3:e7");
+  EXPECT_EQ(nk_face_count(h), 0);
+  nk_release(h);
+}
+
+TEST(Naming, EdgeNameMapWinsOverFaceBasedNames) {
+  const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Shape();
+  nk::NameMap edgeNames;
+  edgeNames.Bind(edge, "4:E:1000");
+  const int h = nk::storeRecord(nk::buildShapeRecord(edge, nk::NameMap(), "4", &edgeNames));
+  EXPECT_STREQ(nk_edge_name(h, 0), "4:E:1000");
+  nk_release(h);
+}
+
+}  // namespace
