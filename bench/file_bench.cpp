@@ -180,11 +180,16 @@ void BM_Build(benchmark::State& state) {
 }
 
 // The whole export step after tessellation: bytes built, written, flushed.
+// The previous round's file is deleted outside the timing, as dd's target is
+// (freeing a large file's blocks is the file system's cost, not the export's).
 template <std::string (*Build)(const std::vector<nv::BodyMesh>&)>
 void BM_Export(benchmark::State& state) {
   const std::vector<nv::BodyMesh> meshes = {megaMesh()};
   size_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(kScratch.c_str());
+    state.ResumeTiming();
     const std::string out = Build(meshes);
     if (!nv::writeFileAtomic(kScratch, out)) state.SkipWithError("write failed");
     bytes += out.size();
