@@ -39,7 +39,6 @@ const char kModelHead[] =
 class TextBuffer {
  public:
   explicit TextBuffer(std::string& sink) : sink_(sink) {}
-  ~TextBuffer() { flush(); }
   // Room for `n` more bytes before the next puts.
   void reserve(size_t n) {
     if (static_cast<size_t>(end_ - at_) < n) flush();
@@ -58,6 +57,7 @@ class TextBuffer {
   // Coordinates never depend on the locale: a decimal comma would make the
   // XML unreadable to slicers.
   void putCoord(float v) { at_ = formatFloat9(at_, v); }
+  // Hands what is buffered to the sink; call once more at the end.
   void flush() {
     sink_.append(chunk_, static_cast<size_t>(at_ - chunk_));
     at_ = chunk_;
@@ -131,6 +131,7 @@ std::string build3mf(const std::vector<BodyMesh>& meshes) {
       model.put("\"/>");
     }
     model.put("</build></model>");
+    model.flush();
   }
   zip.endEntry();
   return zip.finish();
