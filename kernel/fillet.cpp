@@ -4,6 +4,7 @@
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <TopExp.hxx>
@@ -59,7 +60,9 @@ int roundEdges(int handle, const char* const* edgeNames, int count, double size,
       operation = std::move(fillet);
     }
     operation->Build(Message_ProgressRange());
-    if (!operation->IsDone()) {
+    // Open CASCADE can report an oversized blend as done and hand back a
+    // self-overlapping solid with a wrong volume; such a result is a failure.
+    if (!operation->IsDone() || !BRepCheck_Analyzer(operation->Shape()).IsValid()) {
       setLastError(bevel ? "bevel failed: try a smaller distance"
                          : "fillet failed: try a smaller radius");
       return 0;

@@ -110,4 +110,17 @@ TEST(Fillet, FailuresReportTheirReasonAndStoreNothing) {
   }
 }
 
+TEST(Fillet, BlendsTooLargeForTheWholeBoxFail) {
+  // Every edge of a 10 mm box rounded by more than half its side cannot
+  // make a valid solid, although the blend itself may report success.
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10, "1");
+  std::vector<const char*> edges;
+  for (int i = 0; i < nk_edge_count(box); ++i) edges.push_back(nk_edge_name(box, i));
+  for (double radius : {5.1, 6.0, 7.0}) {
+    SCOPED_TRACE(radius);
+    EXPECT_EQ(nk_fillet(box, edges.data(), 12, radius, "5"), 0);
+    EXPECT_STREQ(nk_last_error(), "fillet failed: try a smaller radius");
+  }
+}
+
 }  // namespace

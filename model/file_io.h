@@ -1,0 +1,23 @@
+// Whole-file writes and reads on UTF-8 paths.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace nv {
+
+// Writes `bytes` to path + ".tmp", flushes it to disk and renames it over
+// `path`, so the file at `path` is always either the old or the new content
+// in full. True when the bytes stand in the file. A failed write removes the
+// temporary file; a failed final rename leaves it, complete, beside the target.
+bool writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// The whole content of the file at `path` into `out`. False, with `out`
+// untouched, when the file cannot be opened or a read fails part-way.
+bool readFile(const std::string& path, std::string& out);
+
+// The file opened with the C library; null on failure. `mode` is plain ASCII
+// ("wb", "rb").
+FILE* openUtf8(const std::string& path, const char* mode);
+
+}  // namespace nv

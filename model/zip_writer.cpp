@@ -1,0 +1,202 @@
+// The stored ZIP writer and its CRC-32.
+#include "model/zip_writer.h"
+
+#include <array>
+#include <immintrin.h>
+#include <stdexcept>
+
+namespace nv {
+namespace {
+
+// Eight tables of 256 entries: table 0 is the classic byte-at-a-time table,
+// table k advances a byte's contribution by k further zero bytes, so eight
+// bytes are folded per step with the same result as the byte-wise loop.
+struct CrcTables {
+  std::array<std::array<uint32_t, 256>, 8> t;
+  CrcTables() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+  }
+};
+
+void put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+constexpr uint32_t kDosDate = 0x0021;  // 1980-01-01
+constexpr uint32_t kVersion = 20;
+
+[[noreturn]] void tooManyEntries() {
+  throw std::runtime_error("The package has too many parts for a ZIP file (more than " +
+                           std::to_string(kZipMaxEntries) + ").");
+}
+
+[[noreturn]] void tooLarge() { throw std::runtime_error("The package is too large for a ZIP file (4 GiB or more)."); }
+
+// The running CRC register over bytes, eight at a time through the tables.
+uint32_t crcTables(uint32_t c, const unsigned char* p, size_t n) {
+  static const CrcTables tables;  // thread-safe initialisation on first use
+  const auto& t = tables.t;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint32_t lo = c ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+// The same register advanced over a multiple of 16 bytes (at least 32) with
+// carry-less multiplication: each 16-byte block is folded onto the next, and
+// the last 128 bits are reduced to 32 (Barrett reduction). Constants are
+// powers of x modulo the polynomial, bit-reflected like the CRC itself.
+__attribute__((target("pclmul,sse2"))) uint32_t crcFolded(uint32_t c, const unsigned char* p, size_t n) {
+  const __m128i fold16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i fold64to32 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i low32 = _mm_set_epi32(0, ~0, 0, ~0);
+
+  __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(c)));
+  for (p += 16, n -= 16; n >= 16; p += 16, n -= 16) {
+    const __m128i lo = _mm_clmulepi64_si128(x, fold16, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(x, fold16, 0x11);
+    x = _mm_xor_si128(_mm_xor_si128(lo, hi), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  // 128 bits to 64.
+  __m128i t = _mm_clmulepi64_si128(x, fold16, 0x10);
+  x = _mm_xor_si128(_mm_srli_si128(x, 8), t);
+  // 64 bits to 32.
+  t = _mm_srli_si128(x, 4);
+  x = _mm_clmulepi64_si128(_mm_and_si128(x, low32), fold64to32, 0x00);
+  x = _mm_xor_si128(x, t);
+  // Barrett reduction to the 32-bit register.
+  t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+  x = _mm_xor_si128(x, t);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
+}
+
+bool haveClmul() {
+  static const bool have = __builtin_cpu_supports("pclmul");
+  return have;
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  uint32_t c = 0xFFFFFFFFu;
+  if (n >= 64 && haveClmul()) {
+    const size_t blocks = n & ~size_t{15};
+    c = crcFolded(c, p, blocks);
+    p += blocks;
+    n -= blocks;
+  }
+  return crcTables(c, p, n) ^ 0xFFFFFFFFu;
+}
+
+ZipBuilder::ZipBuilder(size_t expectedBytes) { out_.reserve(expectedBytes); }
+
+// The archive must stay within the classic form: every size and offset below
+// the ZIP64 markers. Checked before any byte of a new entry is read.
+void ZipBuilder::checkRoom(uint64_t moreBytes) const {
+  if (uint64_t{out_.size()} + dir_.size() + moreBytes + 22 > kZipMaxBytes) tooLarge();
+}
+
+std::string& ZipBuilder::beginEntry(const std::string& name) {
+  if (entries_ >= kZipMaxEntries) tooManyEntries();
+  if (name.size() > 0xFFFF) throw std::runtime_error("A part name is too long for a ZIP file.");
+  checkRoom(30 + 46 + 2 * uint64_t{name.size()});
+  headerAt_ = out_.size();
+  openName_ = name;
+  out_ += "PK\x03\x04";
+  put16(out_, kVersion);
+  put16(out_, 0);  // flags
+  put16(out_, 0);  // stored
+  put16(out_, 0);  // time
+  put16(out_, kDosDate);
+  put32(out_, 0);  // CRC-32, sizes: filled in by endEntry
+  put32(out_, 0);
+  put32(out_, 0);
+  put16(out_, static_cast<uint32_t>(name.size()));
+  put16(out_, 0);  // extra
+  out_ += name;
+  return out_;
+}
+
+void ZipBuilder::endEntry() {
+  const size_t dataAt = headerAt_ + 30 + openName_.size();
+  const uint64_t size = out_.size() - dataAt;
+  checkRoom(46 + openName_.size());
+  const uint32_t crc = crc32(std::string_view(out_).substr(dataAt));
+  std::string sums;
+  put32(sums, crc);
+  put32(sums, static_cast<uint32_t>(size));
+  put32(sums, static_cast<uint32_t>(size));
+  out_.replace(headerAt_ + 14, 12, sums);
+
+  dir_ += "PK\x01\x02";
+  put16(dir_, kVersion);  // made by, host 0
+  put16(dir_, kVersion);  // needed
+  put16(dir_, 0);
+  put16(dir_, 0);
+  put16(dir_, 0);
+  put16(dir_, kDosDate);
+  dir_ += sums;
+  put16(dir_, static_cast<uint32_t>(openName_.size()));
+  put16(dir_, 0);  // extra
+  put16(dir_, 0);  // comment
+  put16(dir_, 0);  // disk
+  put16(dir_, 0);  // internal attributes
+  put32(dir_, 0);  // external attributes
+  put32(dir_, static_cast<uint32_t>(headerAt_));
+  dir_ += openName_;
+  ++entries_;
+}
+
+void ZipBuilder::add(const std::string& name, std::string_view data) {
+  checkRoom(30 + 46 + 2 * uint64_t{name.size()} + data.size());
+  beginEntry(name).append(data.data(), data.size());
+  endEntry();
+}
+
+std::string ZipBuilder::finish() {
+  const uint32_t dirOffset = static_cast<uint32_t>(out_.size());
+  out_ += dir_;
+  out_ += "PK\x05\x06";
+  put16(out_, 0);
+  put16(out_, 0);
+  put16(out_, static_cast<uint32_t>(entries_));
+  put16(out_, static_cast<uint32_t>(entries_));
+  put32(out_, static_cast<uint32_t>(dir_.size()));
+  put32(out_, dirOffset);
+  put16(out_, 0);
+  return std::move(out_);
+}
+
+std::string zipStored(const std::vector<ZipEntry>& entries) {
+  // The whole layout is measured first: an archive past the limits of the
+  // format would be read back wrong by every reader.
+  if (entries.size() > kZipMaxEntries) tooManyEntries();
+  uint64_t total = 22;
+  for (const auto& [name, data] : entries) total += 30 + 46 + 2 * uint64_t{name.size()} + data.size();
+  if (total > kZipMaxBytes) tooLarge();
+  ZipBuilder zip(static_cast<size_t>(total));
+  for (const auto& [name, data] : entries) zip.add(name, data);
+  return zip.finish();
+}
+
+}  // namespace nv

@@ -1,0 +1,122 @@
+#include "model/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string contents(const std::string& path) {
+  std::string text = "<unread>";
+  nv::readFile(path, text);
+  return text;
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// A fresh folder per test, removed with everything in it afterwards.
+class FileIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/nv_file_io_XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string dir;
+};
+
+TEST_F(FileIo, WritesReplacesAndLeavesNoTemporaryFile) {
+  const std::string path = dir + "/part.norvale";
+  EXPECT_TRUE(nv::writeFileAtomic(path, ""));
+  EXPECT_EQ(contents(path), "");
+  EXPECT_TRUE(nv::writeFileAtomic(path, "first, longer content"));
+  EXPECT_TRUE(nv::writeFileAtomic(path, std::string("se\0cond", 7)));
+  EXPECT_EQ(contents(path), std::string("se\0cond", 7));
+  EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+TEST_F(FileIo, WritesUnderNonAsciiNames) {
+  const std::string folder = dir + "/Ma\xC3\x9F" "e";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/\xE2\x82\xAC.norvale";
+  EXPECT_TRUE(nv::writeFileAtomic(path, "bytes"));
+  EXPECT_EQ(contents(path), "bytes");
+}
+
+TEST_F(FileIo, FailedWritesLeaveTheTargetAlone) {
+  // A missing folder: nothing is created.
+  EXPECT_FALSE(nv::writeFileAtomic(dir + "/missing/part.norvale", "x"));
+  EXPECT_FALSE(exists(dir + "/missing"));
+
+  // A target the rename cannot replace (a folder that is not empty): the
+  // target stays, and the complete new content waits in the ".tmp" file.
+  const std::string target = dir + "/busy";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  put(target + "/inside", "old");
+  EXPECT_FALSE(nv::writeFileAtomic(target, "new content"));
+  EXPECT_EQ(contents(target + "/inside"), "old");
+  EXPECT_EQ(contents(target + ".tmp"), "new content");
+}
+
+TEST_F(FileIo, NeverWritesThroughAPlantedTemporaryLink) {
+  const std::string path = dir + "/part.norvale";
+  const std::string victim = dir + "/victim";
+  put(victim, "precious");
+  ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+  EXPECT_TRUE(nv::writeFileAtomic(path, "model"));
+  EXPECT_EQ(contents(victim), "precious");
+  EXPECT_EQ(contents(path), "model");
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  // A dangling link is no better a target.
+  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (path + ".tmp").c_str()), 0);
+  EXPECT_TRUE(nv::writeFileAtomic(path, "again"));
+  EXPECT_FALSE(exists(dir + "/elsewhere"));
+  EXPECT_EQ(contents(path), "again");
+
+  // A stale temporary file from an interrupted save is simply replaced.
+  put(path + ".tmp", "stale and much longer than the new content");
+  EXPECT_TRUE(nv::writeFileAtomic(path, "fresh"));
+  EXPECT_EQ(contents(path), "fresh");
+}
+
+TEST_F(FileIo, ReadsWholeFiles) {
+  std::string big(65537, 'a');
+  big[65536] = 'z';
+  big[100] = '\0';
+  put(dir + "/big", big);
+  put(dir + "/empty", "");
+  std::string out = "previous";
+  EXPECT_TRUE(nv::readFile(dir + "/big", out));
+  EXPECT_EQ(out, big);
+  EXPECT_TRUE(nv::readFile(dir + "/empty", out));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(FileIo, FailedReadsLeaveTheCallersTextAlone) {
+  std::string out = "previous";
+  EXPECT_FALSE(nv::readFile(dir + "/missing", out));
+  EXPECT_EQ(out, "previous");
+  // A folder opens but every read of it fails: that is an error, not an
+  // empty file the caller might write back.
+  EXPECT_FALSE(nv::readFile(dir, out));
+  EXPECT_EQ(out, "previous");
+}
+
+}  // namespace
