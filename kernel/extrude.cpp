@@ -44,6 +44,11 @@ int nk_extrude(int handle, const char* faceName, const double vector[3], const c
       return 0;
     }
 
+    // A sweep by a vector that is not finite never finishes in Open CASCADE.
+    if (!std::isfinite(vector[0]) || !std::isfinite(vector[1]) || !std::isfinite(vector[2])) {
+      setLastError("extrude failed");
+      return 0;
+    }
     BRepPrimAPI_MakePrism prism(*face, direction, Standard_True, Standard_True);
     prism.Build(Message_ProgressRange());
     if (!prism.IsDone()) {

@@ -17,6 +17,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
+
 namespace nk {
 namespace {
 
@@ -95,6 +97,11 @@ int nk_shell(int handle, const char* const* faceNames, int count, double thickne
       return 0;
     }
 
+    // Open CASCADE's offset never returns for a thickness that is not a number.
+    if (!std::isfinite(thickness)) {
+      setLastError("shell failed: try a thinner wall");
+      return 0;
+    }
     BRepOffsetAPI_MakeThickSolid operation;
     operation.MakeThickSolidByJoin(solid, opened, -thickness, 1e-4, BRepOffset_Skin, Standard_False,
                                    Standard_False, GeomAbs_Arc, Standard_False,

@@ -5,9 +5,11 @@
 #include "kernel/shape_record.h"
 
 #include <BRepBuilderAPI_Transform.hxx>
+#include <Standard_ConstructionError.hxx>
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace nk;
 
@@ -18,6 +20,10 @@ int nk_transform(int handle, const double m[12]) {
       setLastError("missing body");
       return 0;
     }
+    // A matrix entry that is not finite would give a shape with no real
+    // coordinates; refuse it like a singular matrix.
+    if (!std::all_of(m, m + 12, [](double v) { return std::isfinite(v); }))
+      throw Standard_ConstructionError("transform matrix is not finite");
     gp_Trsf trsf;
     trsf.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
     BRepBuilderAPI_Transform moved(record->shape, trsf, Standard_True);
