@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace nv {
 
@@ -31,7 +32,9 @@ void Model::setFeatures(const std::vector<Feature>& list) {
   if (&list != &features) features = list;
   int largest = 0;
   for (const Feature& f : features) largest = std::max(largest, f.id);
-  nextId = std::max(nextId, largest + 1);
+  // A file can carry the largest int as a step id; stop there rather than overflow.
+  const int above = largest < std::numeric_limits<int>::max() ? largest + 1 : largest;
+  nextId = std::max(nextId, above);
   rebuildFrom(0);
 }
 

@@ -303,6 +303,11 @@ std::string saveModel(int nextId, const std::vector<Feature>& features,
   return writeJson(root);
 }
 
+std::string saveModel(const Model& model, const std::set<int>& hiddenBodies,
+                      const std::set<int>& hiddenSketches) {
+  return saveModel(model.nextId, model.features, hiddenBodies, hiddenSketches);
+}
+
 void loadModel(const std::string& text, int& nextId, std::vector<Feature>& features,
                std::set<int>* hiddenBodies, std::set<int>* hiddenSketches) {
   const JsonValue root = parseJson(text);

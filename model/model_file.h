@@ -5,6 +5,7 @@
 
 #include "model/feature.h"
 #include "model/json.h"
+#include "model/model.h"
 
 #include <set>
 #include <string>
@@ -16,12 +17,9 @@ namespace nv {
 std::string saveModel(int nextId, const std::vector<Feature>& features,
                       const std::set<int>& hiddenBodies, const std::set<int>& hiddenSketches);
 
-// The same for a model record (nv::Model): only its nextId and features are read.
-template <class ModelRecord>
-std::string saveModel(const ModelRecord& model, const std::set<int>& hiddenBodies,
-                      const std::set<int>& hiddenSketches) {
-  return saveModel(model.nextId, model.features, hiddenBodies, hiddenSketches);
-}
+// The same for a model: only its nextId and features are read.
+std::string saveModel(const Model& model, const std::set<int>& hiddenBodies,
+                      const std::set<int>& hiddenSketches);
 
 // Reads a file's text. A rejected file throws std::runtime_error before any
 // output changes: bad JSON (the reader's text), or a root that is not an

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +154,7 @@ TEST(Model, InstallingAListRaisesTheNextIdAndNeverLowersIt) {
     int expected;
   } cases[] = {
       {20, {3, 9}, 20}, {4, {3, 9}, 10}, {4, {}, 4}, {1, {-5, 0}, 1}, {1, {7, 2}, 8},
+      {1, {std::numeric_limits<int>::max()}, std::numeric_limits<int>::max()},
   };
   for (const Case& c : cases) {
     Model m;
