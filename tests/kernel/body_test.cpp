@@ -1,6 +1,7 @@
 #include "kernel/body.h"
 #include "kernel/mesh_geometry.h"
 #include "tests/kernel/body_shapes.h"
+#include "tests/expect_v3.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using nv::BodyMesh;
 using nv::V3;
+using nvtest::expectNear;
 
 struct Triangle {
   int face;
@@ -33,12 +35,6 @@ BodyMesh meshOf(const std::vector<Triangle>& triangles) {
     mesh.triangleFace.push_back(t.face);
   }
   return mesh;
-}
-
-void expectNear(V3 got, V3 want, double tolerance = 1e-6) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
 }
 
 TEST(MeshRanges, FaceRangesFollowRunsOfTriangles) {

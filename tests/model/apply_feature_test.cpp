@@ -3,6 +3,7 @@
 #include "model/move_transform.h"
 #include "model/sketch_curves.h"
 #include "step_fixtures.h"
+#include "tests/expect_v3.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,6 @@ V3 boxMax(const ModelState& s, int id) {
   V3 min, max;
   s.bodyAt(id)->bounds(min, max);
   return max;
-}
-
-void expectNear(V3 a, V3 b, double tol = 1e-6) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // ---- curves and transforms: plain arithmetic --------------------------------

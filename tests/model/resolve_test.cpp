@@ -2,6 +2,7 @@
 
 #include "model/apply_feature.h"
 #include "step_fixtures.h"
+#include "tests/expect_v3.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +130,7 @@ TEST(ResolveProfile, ASketchRegionPushesAlongTheSketchNormal) {
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.body, s.sketches.at(1).profile);
   EXPECT_EQ(r.face, 0);
-  EXPECT_NEAR(r.plane.origin.x, -3, 1e-9);  // centroid of the region
-  EXPECT_NEAR(r.plane.origin.y, 4, 1e-9);
-  EXPECT_NEAR(r.plane.origin.z, 3, 1e-9);
+  expectNear(r.plane.origin, V3{-3, 4, 3}, 1e-9);  // centroid of the region
   EXPECT_EQ(r.plane.n, plane.n);
   EXPECT_EQ(r.plane.x, plane.x);
 
@@ -150,9 +149,7 @@ TEST(ResolveProfile, ABodyFacePushesAlongItsOutwardNormal) {
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.body, s.bodyAt(2));
   EXPECT_EQ(r.face, s.bodyAt(2)->faceIndex(side.name));
-  EXPECT_NEAR(r.plane.origin.x, 10, 1e-9);
-  EXPECT_NEAR(r.plane.origin.y, 5, 1e-9);
-  EXPECT_NEAR(r.plane.origin.z, 5, 1e-9);
+  expectNear(r.plane.origin, V3{10, 5, 5}, 1e-9);
   EXPECT_NEAR(r.plane.n.x, 1, 1e-12);
 
   ShapeRef missing = side;
