@@ -24,6 +24,8 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,22 +51,32 @@ SketchFrame makeFrame(const double plane[12]) {
   return SketchFrame{gp_Ax3(gp_Pnt(plane[0], plane[1], plane[2]), normal, xAxis)};
 }
 
-// The edge of one drawn curve, or a null edge when the curve is too small or
-// its points make no arc.
+bool isFinite(const gp_Pnt& p) {
+  return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+}
+
+// The edge of one drawn curve, or a null edge when the curve is too small,
+// its points make no arc, or it reaches a point that is not finite (the
+// intersection of such curves never returns).
 TopoDS_Edge makeCurveEdge(const SketchCurve& curve, const SketchFrame& frame) {
   const gp_Pnt a = frame.at(curve.a[0], curve.a[1]);
+  if (!isFinite(a)) return TopoDS_Edge();
   if (curve.type == 0) {
     const gp_Pnt b = frame.at(curve.b[0], curve.b[1]);
-    if (a.Distance(b) < minCurveSize) return TopoDS_Edge();
+    if (!isFinite(b) || a.Distance(b) < minCurveSize) return TopoDS_Edge();
     return BRepBuilderAPI_MakeEdge(a, b).Edge();
   }
   if (curve.type == 1) {
-    GC_MakeArcOfCircle arc(a, frame.at(curve.c[0], curve.c[1]), frame.at(curve.b[0], curve.b[1]));
+    const gp_Pnt through = frame.at(curve.c[0], curve.c[1]);
+    const gp_Pnt b = frame.at(curve.b[0], curve.b[1]);
+    if (!isFinite(through) || !isFinite(b)) return TopoDS_Edge();
+    GC_MakeArcOfCircle arc(a, through, b);
     if (!arc.IsDone()) return TopoDS_Edge();
     return BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
   }
   const double radius = curve.b[0];
-  if (radius < minCurveSize) return TopoDS_Edge();
+  const double reach = std::max({std::abs(a.X()), std::abs(a.Y()), std::abs(a.Z())}) + 2 * radius;
+  if (!std::isfinite(reach) || radius < minCurveSize) return TopoDS_Edge();
   // The circle's parameter starts on the plane's x side and runs
   // counter-clockwise about the normal.
   const gp_Ax2 axes(a, frame.axes.Direction(), frame.axes.XDirection());

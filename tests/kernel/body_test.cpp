@@ -311,12 +311,15 @@ TEST(Body, FacePlaneOfCurvedFaceLeavesThePlaneAlone) {
   const nv::BodyPtr round = nvtest::cylinder({0, 0, 0}, 5, 10);
   ASSERT_TRUE(round);
   const std::string before = nv::Body::kernelError();
+  int refused = 0;
   for (int f = 0; f < round->faceCount(); ++f) {
     nv::Plane plane;
     plane.origin = {7, 7, 7};
     if (round->facePlane(f, plane)) continue;
+    ++refused;
     EXPECT_EQ(plane.origin, (V3{7, 7, 7}));  // the side face
   }
+  EXPECT_EQ(refused, 1);  // only the side is curved
   nv::Plane plane;
   EXPECT_FALSE(round->facePlane(99, plane));
   EXPECT_EQ(nv::Body::kernelError(), before);

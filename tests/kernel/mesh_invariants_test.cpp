@@ -123,6 +123,9 @@ TEST(MeshInvariants, HoldForBodiesOfEveryKind) {
   ASSERT_TRUE(block && rounded && hole && sketch) << nv::Body::kernelError();
   const Case cases[] = {
       {"box", block, true},
+      // The prism comes out inside out and is turned over as a whole.
+      {"region pushed against its normal",
+       nvtest::pushUp(nvtest::rectangleSketch({0, 0, 0}, {10, 5, 0}), -3, "2"), true},
       {"cylinder", nvtest::cylinder({5, -3, 2}, 7, 12), true},
       {"filleted box", rounded, true},
       {"box with a hole", block->boolean(*hole, 1), true},

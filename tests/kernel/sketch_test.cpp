@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -214,6 +215,32 @@ TEST(SketchRegions, NothingToDrawGivesAnEmptyShape) {
     EXPECT_EQ(nk_edge_count(handle), 0);
     nk_release(handle);
   }
+}
+
+// Points out of range of a double (a rectangle whose corner overflows) would
+// keep the intersection from ever returning; such curves are dropped.
+TEST(SketchRegions, CurvesReachingPointsThatAreNotFiniteAreDropped) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<SketchCurve> curves = join({
+      rectangle(1, 1e308, 0, 1e308, 5),  // only the left side 1003 stays finite
+      {circle(2000, 0, 0, nan), circle(3000, inf, 0, 5), circle(4000, 1e308, 0, 1e308),
+       arc(5000, 0, 0, nan, 1, 2, 0), line(6000, 0, 0, 0, inf)},
+  });
+  const int handle = sketch(curves);
+  ASSERT_NE(handle, 0) << nk_last_error();
+  EXPECT_EQ(nk_face_count(handle), 0);
+  EXPECT_EQ(edgeNames(handle), std::set<std::string>{"7:E:1003"});
+  double box[6];
+  nk_bounds(handle, box);
+  for (double v : box) EXPECT_TRUE(std::isfinite(v));
+  nk_release(handle);
+
+  const double nanPlane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, nan};
+  const int onNanPlane = sketch(rectangle(1, 0, 0, 10, 5), "7", nanPlane);
+  EXPECT_EQ(nk_face_count(onNanPlane), 0);
+  EXPECT_EQ(nk_edge_count(onNanPlane), 0);
+  nk_release(onNanPlane);
 }
 
 TEST(SketchRegions, PlanePointsMapThroughTheRightHandedFrame) {
