@@ -3,13 +3,17 @@
 #include "kernel/mesh_geometry.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace nv {
 
 std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
                                            double angularDeflection) const {
   auto mesh = std::make_unique<BodyMesh>();
-  nk_mesh_data* data = nk_mesh(handle_, linearDeflection, angularDeflection);
+  // Freed on every way out, also when a copy below runs out of memory.
+  const std::unique_ptr<nk_mesh_data, void (*)(nk_mesh_data*)> owned(
+      nk_mesh(handle_, linearDeflection, angularDeflection), nk_mesh_free);
+  const nk_mesh_data* data = owned.get();
   if (!data) return mesh;
 
   mesh->positions.assign(data->positions, data->positions + 3 * data->vertexCount);
@@ -25,7 +29,6 @@ std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
       edge.points.push_back({q[0], q[1], q[2]});
     }
   }
-  nk_mesh_free(data);
   return mesh;
 }
 
