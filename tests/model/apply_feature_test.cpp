@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,12 @@ TEST(SketchCurves, TurnsEachDrawnKindIntoNumberedCurves) {
   other.kind = 9;
   other.pts = {{0, 0}, {1, 1}, {2, 0}};
   EXPECT_TRUE(nv::sketchCurves(other).empty());
+
+  // A loaded file may hold any int as a shape id: the curve ids wrap around
+  // (a signed overflow here would be undefined behaviour).
+  auto big = nv::sketchCurves(rectangle(INT_MAX, 0, 0, 1, 1));
+  ASSERT_EQ(big.size(), 4u);
+  EXPECT_EQ(big[3].id, static_cast<int>(static_cast<unsigned>(INT_MAX) * 1000u + 3u));
 }
 
 TEST(SketchCurves, PolylineClosesOnlyWithThreePointsOrMore) {
