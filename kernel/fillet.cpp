@@ -27,11 +27,8 @@ void nameFacesIn(NameMap& map, const TopTools_ListOfShape& shapes, const std::st
 int roundEdges(int handle, const char* const* edgeNames, int count, double size,
                const char* tagText, bool bevel) {
   return guarded(0, [&]() -> int {
-    const ShapeRecord* record = findRecord(handle);
-    if (!record) {
-      setLastError("missing body");
-      return 0;
-    }
+    const ShapeRecord* record = requireRecord(handle);
+    if (!record) return 0;
     const std::string tag = tagText ? tagText : "";
 
     std::vector<int> indices;

@@ -32,6 +32,8 @@ struct ShapeRecord {
 
 // The record stored under a handle, or null when the handle is unknown.
 ShapeRecord* findRecord(int handle);
+// The same for an operation's input: an unknown handle sets "missing body".
+ShapeRecord* requireRecord(int handle);
 // Stores a complete record under the next handle and returns that handle.
 int storeRecord(std::unique_ptr<ShapeRecord> record);
 

@@ -50,6 +50,12 @@ ShapeRecord* findRecord(int handle) {
   return it == table.end() ? nullptr : it->second.get();
 }
 
+ShapeRecord* requireRecord(int handle) {
+  ShapeRecord* record = findRecord(handle);
+  if (!record) setLastError("missing body");
+  return record;
+}
+
 int storeRecord(std::unique_ptr<ShapeRecord> record) {
   const int handle = nextHandle++;
   shapeTable()[handle] = std::move(record);

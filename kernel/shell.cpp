@@ -68,11 +68,8 @@ using namespace nk;
 int nk_shell(int handle, const char* const* faceNames, int count, double thickness,
              const char* tagText) {
   return guarded(0, [&]() -> int {
-    const ShapeRecord* record = findRecord(handle);
-    if (!record) {
-      setLastError("missing body");
-      return 0;
-    }
+    const ShapeRecord* record = requireRecord(handle);
+    if (!record) return 0;
     const std::string tag = tagText ? tagText : "";
 
     TopTools_ListOfShape opened;

@@ -15,11 +15,8 @@ using namespace nk;
 
 int nk_transform(int handle, const double m[12]) {
   return guarded(0, [&]() -> int {
-    const ShapeRecord* record = findRecord(handle);
-    if (!record) {
-      setLastError("missing body");
-      return 0;
-    }
+    const ShapeRecord* record = requireRecord(handle);
+    if (!record) return 0;
     // A matrix entry that is not finite would give a shape with no real
     // coordinates; refuse it like a singular matrix.
     if (!std::all_of(m, m + 12, [](double v) { return std::isfinite(v); }))
