@@ -14,10 +14,18 @@ V3 vertex(const BodyMesh& mesh, uint32_t index) {
   return {p[0], p[1], p[2]};
 }
 
-// Calls f(a, b, c) with the corners of every triangle of the face.
+// Calls f(a, b, c) with the corners of every triangle of the face. A display
+// mesh knows each face's span, so a search over all faces stays linear in the
+// triangles; a mesh without ranges is scanned whole.
 template <typename F>
 void forFaceTriangles(const BodyMesh& mesh, int face, F&& f) {
-  for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
+  size_t first = 0, end = mesh.triangleFace.size();
+  if (!mesh.faceRanges.empty()) {
+    if (face < 0 || face >= static_cast<int>(mesh.faceRanges.size())) return;
+    first = mesh.faceRanges[face].first / 3;
+    end = first + mesh.faceRanges[face].count / 3;
+  }
+  for (size_t t = first; t < end; ++t) {
     if (mesh.triangleFace[t] != face) continue;
     f(vertex(mesh, mesh.indices[3 * t]), vertex(mesh, mesh.indices[3 * t + 1]),
       vertex(mesh, mesh.indices[3 * t + 2]));

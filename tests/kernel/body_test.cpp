@@ -111,34 +111,43 @@ TEST(MeshEdgeMidpoint, TakesTheFirstNonEmptyPolylineOfTheEdge) {
 TEST(MeshFaceCentroid, WeightsTrianglesByArea) {
   // Face 1: a triangle of area 2 at (2/3, 2/3) and one of area 0.5 at
   // (31/3, 1/3); face 0 lies far away and must not count.
-  const BodyMesh mesh = meshOf({
+  BodyMesh mesh = meshOf({
       {0, {100, 0, 0}, {101, 0, 0}, {100, 1, 0}},
       {1, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
       {1, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}},
       {2, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}},  // zero area
   });
-  V3 c;
-  ASSERT_TRUE(nv::meshFaceCentroid(mesh, 1, c));
-  expectNear(c, {2.6, 0.6, 0});
+  for (bool ranged : {false, true}) {  // scanned whole, then through the face ranges
+    SCOPED_TRACE(ranged ? "with face ranges" : "without face ranges");
+    if (ranged) nv::addMeshRanges(mesh);
+    V3 c;
+    ASSERT_TRUE(nv::meshFaceCentroid(mesh, 1, c));
+    expectNear(c, {2.6, 0.6, 0});
 
-  const V3 untouched{7, 7, 7};
-  for (int face : {2, 3, -1}) {  // only degenerate triangles; none; none
-    c = untouched;
-    EXPECT_FALSE(nv::meshFaceCentroid(mesh, face, c)) << face;
-    EXPECT_EQ(c, untouched);
+    const V3 untouched{7, 7, 7};
+    for (int face : {2, 3, -1}) {  // only degenerate triangles; none; none
+      c = untouched;
+      EXPECT_FALSE(nv::meshFaceCentroid(mesh, face, c)) << face;
+      EXPECT_EQ(c, untouched);
+    }
   }
 }
 
 TEST(MeshDistanceToFace, NearestTriangleOfThatFaceOnly) {
-  const BodyMesh mesh = meshOf({
+  BodyMesh mesh = meshOf({
       {0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
       {1, {0, 0, 5}, {1, 0, 5}, {0, 1, 5}},
       {1, {0, 0, 2}, {1, 0, 2}, {0, 1, 2}},
   });
-  EXPECT_NEAR(nv::meshDistanceToFace(mesh, {0.2, 0.2, 3}, 1), 1, 1e-6);
-  EXPECT_NEAR(nv::meshDistanceToFace(mesh, {0.2, 0.2, 3}, 0), 3, 1e-6);
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(nv::meshDistanceToFace(mesh, {0, 0, 0}, 2), inf);
+  for (bool ranged : {false, true}) {  // scanned whole, then through the face ranges
+    SCOPED_TRACE(ranged ? "with face ranges" : "without face ranges");
+    if (ranged) nv::addMeshRanges(mesh);
+    EXPECT_NEAR(nv::meshDistanceToFace(mesh, {0.2, 0.2, 3}, 1), 1, 1e-6);
+    EXPECT_NEAR(nv::meshDistanceToFace(mesh, {0.2, 0.2, 3}, 0), 3, 1e-6);
+    EXPECT_EQ(nv::meshDistanceToFace(mesh, {0, 0, 0}, 2), inf);
+    EXPECT_EQ(nv::meshDistanceToFace(mesh, {0, 0, 0}, -1), inf);
+  }
   EXPECT_EQ(nv::meshDistanceToFace(BodyMesh{}, {0, 0, 0}, 0), inf);
 }
 
