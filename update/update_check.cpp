@@ -1,10 +1,10 @@
 #include "update/update_check.h"
 
-#include "update/update_download.h"
-#include "update/update_feed.h"
-
 #include <system_error>
 #include <thread>
+
+#include "update/update_download.h"
+#include "update/update_feed.h"
 
 namespace nv {
 
@@ -27,8 +27,8 @@ void checkForUpdates(bool manual, const UpdateHost& host) {
   if (updateBusy) return;
   updateBusy = true;
   const std::string address = feedAddress();
-  testLog(host, std::string("running ") + kNorvaleVersion + " (" + std::to_string(kNorvaleBuild) + "), checking " +
-                    address);
+  testLog(host,
+          std::string("running ") + kNorvaleVersion + " (" + std::to_string(kNorvaleBuild) + "), checking " + address);
   try {
     std::thread([manual, address, post = host.post] { post(updateFeedThread(manual, address)); }).detach();
   } catch (const std::system_error&) {

@@ -1,13 +1,12 @@
 #include "update/fetch_url.h"
 
-#include "local_server.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "local_server.h"
 
 namespace {
 
@@ -30,10 +29,9 @@ int closedPort() {
 
 // Refused before any connection is tried, so none of these leave the machine.
 TEST(FetchUrl, RefusesAddressesOutsideHttpsAndLoopbackHttp) {
-  for (const char* address :
-       {"", "not an address", "127.0.0.1/feed.json", "ftp://127.0.0.1/feed.json", "file:///etc/passwd",
-        "gopher://127.0.0.1/", "http://example.com/feed.json", "http://127.0.0.1@example.com/feed.json",
-        "http://127.0.0.1.example.com/feed.json"}) {
+  for (const char* address : {"", "not an address", "127.0.0.1/feed.json", "ftp://127.0.0.1/feed.json",
+                              "file:///etc/passwd", "gopher://127.0.0.1/", "http://example.com/feed.json",
+                              "http://127.0.0.1@example.com/feed.json", "http://127.0.0.1.example.com/feed.json"}) {
     std::string body = kUntouched;
     std::string error;
     EXPECT_FALSE(nv::fetchUrl(address, body, error, {})) << address;
@@ -91,6 +89,8 @@ struct FailureCase {
   const char* error;
   const char* body;  // what the caller's body holds afterwards
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FetchFailure : public FetchFromServer, public ::testing::WithParamInterface<FailureCase> {};
 

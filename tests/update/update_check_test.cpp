@@ -1,9 +1,5 @@
 #include "update/update_check.h"
 
-#include "local_server.h"
-#include "program_folder.h"
-#include "test_key.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#include "local_server.h"
+#include "program_folder.h"
+#include "test_key.h"
+
 namespace {
 
 struct DueCase {
@@ -20,19 +20,17 @@ struct DueCase {
   bool due;
 };
 
-class DailyRule : public ::testing::TestWithParam<DueCase> {};
-
-TEST_P(DailyRule, ChecksOncePerDay) {
+TEST(DailyRule, ChecksOncePerDay) {
   const std::int64_t now = 1700000000;
-  EXPECT_EQ(nv::updateCheckDue(now, GetParam().last), GetParam().due) << GetParam().last;
+  const DueCase cases[] = {
+      {0, true},             // never checked
+      {now - 86399, false},  // a second short of a day
+      {now - 86400, true},   // a day ago
+      {now, false},          // just now
+      {now + 3600, true},    // the clock went back
+  };
+  for (const DueCase& c : cases) EXPECT_EQ(nv::updateCheckDue(now, c.last), c.due) << c.last;
 }
-
-INSTANTIATE_TEST_SUITE_P(Stamps, DailyRule,
-                         ::testing::Values(DueCase{0, true},                      // never checked
-                                           DueCase{1700000000 - 86399, false},    // a second short of a day
-                                           DueCase{1700000000 - 86400, true},     // a day ago
-                                           DueCase{1700000000, false},            // just now
-                                           DueCase{1700000000 + 3600, true}));    // the clock went back
 
 // Stands in for the shell's posted message: records arrive here from the
 // worker threads and are taken on the test's thread, the "UI thread".
@@ -126,9 +124,8 @@ TEST_F(AutomatedRun, FeedErrorsEndWithOne) {
 TEST_F(AutomatedRun, FoundUpdateWithABadSignatureEndsWithOneAndChangesNothing) {
   const std::string file = "#!/bin/sh\necho tampered\n";
   server.serve("/norvale-0.4.0", {200, file});
-  serveFeed(R"({"version": "0.4.0", "build": 6, "url": ")" + server.url("/norvale-0.4.0") +
-            R"(", "edSignature": ")" + nvtest::testSignature("the reviewed file") + R"(", "length": )" +
-            std::to_string(file.size()) + "}");
+  serveFeed(R"({"version": "0.4.0", "build": 6, "url": ")" + server.url("/norvale-0.4.0") + R"(", "edSignature": ")" +
+            nvtest::testSignature("the reviewed file") + R"(", "length": )" + std::to_string(file.size()) + "}");
   nv::runUpdateTest(host);
   EXPECT_EQ(runToEnd(), 1);
   EXPECT_EQ(log, (std::vector<std::string>{

@@ -1,10 +1,10 @@
 #include "update/update_download.h"
 
+#include <gtest/gtest.h>
+
 #include "local_server.h"
 #include "program_folder.h"
 #include "test_key.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,6 +28,8 @@ struct CheckCase {
   std::string error;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckDownload : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckDownload, TestsSizeThenSignature) {
@@ -45,17 +47,15 @@ const std::uint64_t kSize = kNewProgram.size();
 INSTANTIATE_TEST_SUITE_P(
     Downloads, CheckDownload,
     ::testing::Values(
-        CheckCase{"AnySizeWhenLengthIsZero", 0, kGood, kKey, ""},
-        CheckCase{"ExactLength", kSize, kGood, kKey, ""},
+        CheckCase{"AnySizeWhenLengthIsZero", 0, kGood, kKey, ""}, CheckCase{"ExactLength", kSize, kGood, kKey, ""},
         CheckCase{"SignatureWithLineBreaks", kSize, withBreaks(kGood), kKey, ""},
-        CheckCase{"OneByteShort", kSize + 1, kGood, kKey,
-                  "the download was incomplete (" + std::to_string(kSize) + " of " + std::to_string(kSize + 1) +
-                      " bytes)"},
+        CheckCase{
+            "OneByteShort", kSize + 1, kGood, kKey,
+            "the download was incomplete (" + std::to_string(kSize) + " of " + std::to_string(kSize + 1) + " bytes)"},
         CheckCase{"OtherFilesSignature", 0, nvtest::testSignature(kNewProgram + " "), kKey, kSignatureText},
         CheckCase{"Signature63Bytes", 0, nvtest::base64Encode(kRaw.substr(0, 63)), kKey, kSignatureText},
         CheckCase{"Signature65Bytes", 0, nvtest::base64Encode(kRaw + "x"), kKey, kSignatureText},
-        CheckCase{"NoSignature", 0, "", kKey, kSignatureText},
-        CheckCase{"NoKey", 0, kGood, "", kSignatureText},
+        CheckCase{"NoSignature", 0, "", kKey, kSignatureText}, CheckCase{"NoKey", 0, kGood, "", kSignatureText},
         CheckCase{"OtherKey", 0, kGood, nvtest::base64Encode(std::string(32, '\x07')), kSignatureText}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
@@ -68,6 +68,8 @@ struct DownloadCase {
   std::string signature;
   std::string error;  // empty: installed
 };
+
+void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloadThread : public nvtest::ProgramFolder, public ::testing::WithParamInterface<DownloadCase> {};
 
@@ -100,12 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"Signed", {200, kNewProgram}, kSize, kGood, ""},
         DownloadCase{"SignedWithoutLength", {200, kNewProgram}, 0, kGood, ""},
         DownloadCase{"BadSignature", {200, kNewProgram}, kSize, nvtest::testSignature("other"), kSignatureText},
-        DownloadCase{"Signature63Bytes", {200, kNewProgram}, kSize, nvtest::base64Encode(kRaw.substr(0, 63)),
-                     kSignatureText},
-        DownloadCase{"OneByteShort", {200, kNewProgram.substr(1)}, kSize, nvtest::testSignature(kNewProgram.substr(1)),
-                     "the download was incomplete (" + std::to_string(kSize - 1) + " of " + std::to_string(kSize) +
-                         " bytes)"},
-        DownloadCase{"LongerThanLength", {200, kNewProgram + "\n"}, kSize, nvtest::testSignature(kNewProgram + "\n"),
+        DownloadCase{
+            "Signature63Bytes", {200, kNewProgram}, kSize, nvtest::base64Encode(kRaw.substr(0, 63)), kSignatureText},
+        DownloadCase{
+            "OneByteShort",
+            {200, kNewProgram.substr(1)},
+            kSize,
+            nvtest::testSignature(kNewProgram.substr(1)),
+            "the download was incomplete (" + std::to_string(kSize - 1) + " of " + std::to_string(kSize) + " bytes)"},
+        DownloadCase{"LongerThanLength",
+                     {200, kNewProgram + "\n"},
+                     kSize,
+                     nvtest::testSignature(kNewProgram + "\n"),
                      "the download was too large (over " + std::to_string(kSize) + " bytes)"},
         DownloadCase{"BrokenOff", {200, kNewProgram, nvtest::Reply::kShort}, 0, kGood, "download interrupted"},
         DownloadCase{"NotFound", {404, "gone"}, kSize, kGood, "the server answered 404"}),

@@ -1,12 +1,11 @@
 #include "update/update_feed.h"
 
-#include "update/fetch_url.h"
-
-#include "local_server.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "local_server.h"
+#include "update/fetch_url.h"
 
 namespace {
 
@@ -17,6 +16,8 @@ struct FeedCase {
   int build;
   std::uint64_t length;
 };
+
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 
 class FeedDecision : public ::testing::TestWithParam<FeedCase> {};
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     Feeds, FeedDecision,
     ::testing::Values(
         FeedCase{"SameBuild", R"({"build": 5, "url": "https://h/n"})", nv::kUpdateNone, 5, 0},
-        FeedCase{"NewerWithUrl", R"({"build": 6, "url": "https://h/n", "length": 4096})", nv::kUpdateAvailable, 6, 4096},
+        FeedCase{"NewerWithUrl", R"({"build": 6, "url": "https://h/n", "length": 4096})", nv::kUpdateAvailable, 6,
+                 4096},
         FeedCase{"NewerWithoutUrl", R"({"build": 6})", nv::kUpdateNone, 6, 0},
         FeedCase{"NewerWithEmptyUrl", R"({"build": 6, "url": ""})", nv::kUpdateNone, 6, 0},
         FeedCase{"BuildAsText", R"({"build": "6", "url": "https://h/n", "length": "9"})", nv::kUpdateNone, 0, 0},
@@ -48,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"InfiniteLength", R"({"build": 6, "url": "u", "length": 1e999})", nv::kUpdateAvailable, 6, 0},
         FeedCase{"NaNLength", R"({"build": 6, "url": "u", "length": nan})", nv::kUpdateAvailable, 6, 0},
         FeedCase{"LengthBeyondU64", R"({"build": 6, "url": "u", "length": 2e19})", nv::kUpdateAvailable, 6, 0},
-        FeedCase{"LargestLength", R"({"build": 6, "url": "u", "length": 18446744073709549568})",
-                 nv::kUpdateAvailable, 6, 18446744073709549568ull}),
+        FeedCase{"LargestLength", R"({"build": 6, "url": "u", "length": 18446744073709549568})", nv::kUpdateAvailable,
+                 6, 18446744073709549568ull}),
     [](const ::testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
 
 TEST(Feed, TakesTheTextsAndIgnoresOtherKeys) {
@@ -69,6 +71,8 @@ struct AddressCase {
   std::string value;
   bool used;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class FeedAddress : public ::testing::TestWithParam<AddressCase> {
  protected:
@@ -94,14 +98,16 @@ std::string repeat(const std::string& piece, int times) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FeedAddress,
-    ::testing::Values(AddressCase{"Local", "http://127.0.0.1:8123/feed.json", true}, AddressCase{"Empty", "", false},
-                      AddressCase{"LongestAllowed", repeat("a", 2047), true},
-                      AddressCase{"OneTooLong", repeat("a", 2048), false},
-                      AddressCase{"ThreeByteCharacters", repeat("\xE2\x82\xAC", 2047), true},
-                      AddressCase{"SurrogatePairs", repeat("\xF0\x9F\x98\x80", 1024), false}),
-    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, FeedAddress,
+                         ::testing::Values(AddressCase{"Local", "http://127.0.0.1:8123/feed.json", true},
+                                           AddressCase{"Empty", "", false},
+                                           AddressCase{"LongestAllowed", repeat("a", 2047), true},
+                                           AddressCase{"OneTooLong", repeat("a", 2048), false},
+                                           AddressCase{"ThreeByteCharacters", repeat("\xE2\x82\xAC", 2047), true},
+                                           AddressCase{"SurrogatePairs", repeat("\xF0\x9F\x98\x80", 1024), false}),
+                         [](const ::testing::TestParamInfo<AddressCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(FeedAddressUnset, IsTheBuiltInAddress) {
   ::unsetenv("NORVALE_FEED");
