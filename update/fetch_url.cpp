@@ -2,6 +2,8 @@
 // libcurl, so that every hop passes the same address rule as the first.
 #include "update/fetch_url.h"
 
+#include "update/update_result.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <strings.h>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-
-#include "update/update_result.h"
 
 namespace nv {
 namespace {

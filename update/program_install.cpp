@@ -1,13 +1,12 @@
 // Replacing the program file. The verified bytes are written to a file only
 // this user can touch until it is complete, so what ends up in place is
 // exactly what was checked.
+#include "update/program_file.h"
+
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
-
-#include "update/program_file.h"
 
 namespace nv {
 namespace {

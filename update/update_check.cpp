@@ -1,10 +1,10 @@
 #include "update/update_check.h"
 
-#include <system_error>
-#include <thread>
-
 #include "update/update_download.h"
 #include "update/update_feed.h"
+
+#include <system_error>
+#include <thread>
 
 namespace nv {
 

@@ -4,13 +4,13 @@
 // messages and the "LastUpdateCheck" stamp to itself.
 #pragma once
 
+#include "update/update_result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "update/update_result.h"
 
 namespace nv {
 

@@ -1,10 +1,10 @@
 #include "update/update_download.h"
 
-#include <sodium.h>
-
 #include "update/base64.h"
 #include "update/fetch_url.h"
 #include "update/program_file.h"
+
+#include <sodium.h>
 
 namespace nv {
 namespace {

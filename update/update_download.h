@@ -3,10 +3,10 @@
 // in place of the running program file.
 #pragma once
 
-#include <string>
-
 #include "update/update_key.h"
 #include "update/update_result.h"
+
+#include <string>
 
 namespace nv {
 

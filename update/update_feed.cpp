@@ -1,10 +1,10 @@
 #include "update/update_feed.h"
 
-#include <cstdlib>
-#include <exception>
-
 #include "model/json.h"
 #include "update/fetch_url.h"
+
+#include <cstdlib>
+#include <exception>
 
 namespace nv {
 namespace {

@@ -1,10 +1,10 @@
 // The update feed: where it is, how it is read, and the check that fetches it.
 #pragma once
 
+#include "update/update_result.h"
+
 #include <memory>
 #include <string>
-
-#include "update/update_result.h"
 
 namespace nv {
 

@@ -1,12 +1,13 @@
 #include "update/fetch_url.h"
 
-#include <arpa/inet.h>
+#include "local_server.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include "local_server.h"
 
 namespace {
 

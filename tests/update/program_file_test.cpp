@@ -1,14 +1,14 @@
 #include "update/program_file.h"
 
-#include <fcntl.h>
+#include "program_folder.h"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
-
-#include "program_folder.h"
+#include <unistd.h>
 
 namespace {
 

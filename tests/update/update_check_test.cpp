@@ -1,5 +1,9 @@
 #include "update/update_check.h"
 
+#include "local_server.h"
+#include "program_folder.h"
+#include "test_key.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,10 +12,6 @@
 #include <deque>
 #include <mutex>
 #include <vector>
-
-#include "local_server.h"
-#include "program_folder.h"
-#include "test_key.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "update/update_download.h"
 
-#include <gtest/gtest.h>
-
 #include "local_server.h"
 #include "program_folder.h"
 #include "test_key.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

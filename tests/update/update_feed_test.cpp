@@ -1,11 +1,12 @@
 #include "update/update_feed.h"
 
+#include "update/fetch_url.h"
+
+#include "local_server.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "local_server.h"
-#include "update/fetch_url.h"
 
 namespace {
 

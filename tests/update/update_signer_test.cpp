@@ -1,12 +1,13 @@
 // The signing tool the end-to-end runs use must agree with the key the tests
 // check against.
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include "update/update_download.h"
 
 #include "program_folder.h"
 #include "test_key.h"
-#include "update/update_download.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 

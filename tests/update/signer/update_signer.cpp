@@ -1,12 +1,12 @@
 // The test key's tool, for test builds and end-to-end update runs:
 //   update_signer key         prints the test public key (for NORVALE_UPDATE_PUBLIC_KEY)
 //   update_signer sign FILE   prints the Base64 signature of FILE (a feed's "edSignature")
+#include "update/test_key.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "update/test_key.h"
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
