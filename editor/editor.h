@@ -34,8 +34,7 @@ struct SelectionItem {
   // The owner is a sketch (whole sketch, or a face or edge of its regions).
   bool ownerIsSketch() const { return kind == kSketch || isSketchRegion; }
   bool operator==(const SelectionItem& o) const {
-    return kind == o.kind && id == o.id && isSketchRegion == o.isSketchRegion &&
-           index == o.index;
+    return kind == o.kind && id == o.id && isSketchRegion == o.isSketchRegion && index == o.index;
   }
   bool operator!=(const SelectionItem& o) const { return !(*this == o); }
 };
@@ -65,7 +64,7 @@ class Editor {
   std::map<int, double> lastValues;      // by step kind: fillet, bevel, shell
   std::string path;                      // file stem of the document, "" untitled
   bool dirty = false;
-  std::string message;                   // status message
+  std::string message;  // status message
   std::set<int> hiddenBodies;
   std::set<int> hiddenSketches;
   std::optional<FitResult> fit;
@@ -74,7 +73,7 @@ class Editor {
   std::array<std::unique_ptr<Tool>, kToolCount> tools;  // made on first use, kept
   Tool* activeTool = nullptr;
   int activeIndex = 0;
-  std::optional<int> currentStep;  // the step a typed value edits afterwards
+  std::optional<int> currentStep;               // the step a typed value edits afterwards
   std::vector<std::vector<Feature>> undoStack;  // oldest first, at most kUndoLimit
   std::vector<std::vector<Feature>> redoStack;  // most recent last
   int flashSerial = 0;
@@ -144,8 +143,7 @@ class Editor {
  private:
   // Undo and redo: the last snapshot of `from` becomes the step list, the
   // current list goes onto `to`.
-  void swapHistory(std::vector<std::vector<Feature>>& from,
-                   std::vector<std::vector<Feature>>& to);
+  void swapHistory(std::vector<std::vector<Feature>>& from, std::vector<std::vector<Feature>>& to);
   // A step that may go in: every number finite; otherwise a beep.
   bool acceptable(const Feature& step);
   // Flashes the model's error for the step, when it has one.
