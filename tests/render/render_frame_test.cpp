@@ -108,6 +108,19 @@ TEST_F(RenderFrame, APushedRegionIsNotFilledAndKeepsItsOutlineOnlyAsTheLastSketc
   }
 }
 
+TEST_F(RenderFrame, ASketchOfOpenLinesKeepsItsLinesWhenNotTheLast) {
+  nv::Shape2D lines;
+  lines.id = 1;
+  lines.kind = nv::kPolyline;
+  lines.pts = {{20, 20}, {60, 20}, {60, 50}};
+  editor.model.addFeature(sketchStep(editor.model.nextId++, {lines}));
+  addRectangle(-60, -60, 10, 10);
+
+  const Frame frame = renderFrame();
+  EXPECT_TRUE(anyNear(frame, {40, 20, 0}, isDark));
+  EXPECT_TRUE(isBackground(frame, {40, 35, 0}));
+}
+
 TEST_F(RenderFrame, OverlapsAndEdgeHighlightsShowThroughWhatIsInFront) {
   addBox(0, -40, 40, 30, 30);
   const int inside = addBox(10, -30, 20, 10, 20);
