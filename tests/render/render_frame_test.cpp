@@ -1,6 +1,6 @@
 #include "render_fixture.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace nvtest {
 namespace {
