@@ -64,7 +64,7 @@ class Editor {
   std::map<int, double> lastValues;      // by step kind: fillet, bevel, shell
   std::string path;                      // file stem of the document, "" untitled
   bool dirty = false;
-  std::string message;  // status message
+  std::string message;                   // status message
   std::set<int> hiddenBodies;
   std::set<int> hiddenSketches;
   std::optional<FitResult> fit;
@@ -109,8 +109,9 @@ class Editor {
   void clearFitResult();
 
   // ---- history commands ----
-  // The model's next step id, incremented; none (with a message) when the
-  // model has no id left.
+  // The model's next step id, incremented: every new step takes its id here.
+  // None (with a message) when the next id is the largest int, as a file may
+  // carry it, so that taking it would leave no id after it.
   std::optional<int> takeStepId();
   // Adds a new step. A step holding a number that is not finite is refused
   // with a beep; the answer says whether the step went in.
