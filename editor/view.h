@@ -19,6 +19,7 @@
 namespace nv {
 
 class Editor;
+struct Inference;
 
 using Mat4 = std::array<double, 16>;
 
@@ -69,6 +70,15 @@ class View {
   void zoomExtents();
   // Sets both angles (unclamped), then zooms to the extents.
   void setViewAngles(double azimuth, double elevation);
+
+  // ---- drawing, into the current GL context (editor/render*.cpp) ----
+  // One frame of the model and the editor's preview; nothing at all, not
+  // even the clear, without an editor.
+  void render();
+  // The world axes through the origin: solid towards +, dashed towards -.
+  void drawAxes(float scale);
+  // The marker of an inferred point; none for Free and OnPlane.
+  void drawInference(const std::optional<Inference>& inference, float scale);
 
  private:
   // Host redraw and the editor's re-hover after a camera move.
