@@ -1,0 +1,155 @@
+// nv::Editor: the one object that holds everything the user edits and sees:
+// the model history, the camera, the selection, the tools, undo and redo,
+// the typed text, the status texts, the hidden sets and the fit result. It
+// reaches the platform only through nv::Host. The shell and the scenario
+// runner drive it through its public operations and read its members.
+#pragma once
+
+#include "editor/host.h"
+#include "editor/preview.h"
+#include "editor/tool.h"
+#include "editor/view.h"
+#include "model/feature.h"
+#include "model/model.h"
+#include "model/model_state.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+struct SelectionItem {
+  enum Kind { kFace = 0, kEdge = 1, kBody = 2, kSketch = 3 };
+  int kind = kFace;
+  int id = 0;                   // a body id, or the id of a sketch step
+  bool isSketchRegion = false;  // face or edge: the owner is a sketch's region body
+  int index = 0;                // face or edge: its index in the owner's body
+
+  // The owner is a sketch (whole sketch, or a face or edge of its regions).
+  bool ownerIsSketch() const { return kind == kSketch || isSketchRegion; }
+  bool operator==(const SelectionItem& o) const {
+    return kind == o.kind && id == o.id && isSketchRegion == o.isSketchRegion &&
+           index == o.index;
+  }
+  bool operator!=(const SelectionItem& o) const { return !(*this == o); }
+};
+
+struct FitResult {
+  std::vector<std::shared_ptr<Body>> overlaps;  // common body of each overlapping pair
+  double volume = 0;                            // their total, mm³
+  std::optional<Guide> gap;                     // closest-gap line when nothing overlaps
+};
+
+// The empty state every query reads while the model has none.
+const ModelState& emptyModelState();
+
+class Editor {
+ public:
+  explicit Editor(Host& host);
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // ---- state, in this order ----
+  Model model;
+  View view;
+  std::vector<SelectionItem> selection;  // in selection order
+  Preview preview;                       // rebuilt whole by refresh
+  std::string typedText;                 // UTF-8, not yet given to the tool
+  std::optional<double> lastDistance;    // signed, of the last push/pull made or edited
+  std::map<int, double> lastValues;      // by step kind: fillet, bevel, shell
+  std::string path;                      // file stem of the document, "" untitled
+  bool dirty = false;
+  std::string message;                   // status message
+  std::set<int> hiddenBodies;
+  std::set<int> hiddenSketches;
+  std::optional<FitResult> fit;
+  std::string fitMessage;
+  Host* host;
+  std::array<std::unique_ptr<Tool>, kToolCount> tools;  // made on first use, kept
+  Tool* activeTool = nullptr;
+  int activeIndex = 0;
+  std::optional<int> currentStep;  // the step a typed value edits afterwards
+  std::vector<std::vector<Feature>> undoStack;  // oldest first, at most kUndoLimit
+  std::vector<std::vector<Feature>> redoStack;  // most recent last
+  int flashSerial = 0;
+
+  static constexpr size_t kUndoLimit = 200;
+  // How long the editor's status messages stay, in seconds.
+  static constexpr double kFlashSeconds = 4;
+
+  // ---- core ----
+  // Makes tool `index` (0..16) active; the same tool again abandons its input.
+  void setTool(int index);
+  // Rebuilds `preview` from the tool, the selection and the fit result; tells the host.
+  void refresh();
+  // The active tool hovers again at the mouse point, then refresh; nothing
+  // while the mouse is outside the view.
+  void rehover();
+  // The last rebuilt state, or emptyModelState().
+  const ModelState& scene() const;
+  // The first selected whole body.
+  std::optional<int> selectedBody() const;
+  // The last sketch step of the list, suppressed or not.
+  std::optional<int> lastSketch() const;
+  // The box of everything visible; (-60, -60, 0)..(60, 60, 40) when nothing is.
+  void modelBounds(V3& min, V3& max) const;
+  // Half the diagonal of modelBounds, at least 50.
+  double sceneRadius() const;
+  // A snapshot of the step list before a change: redo emptied, dirty set.
+  void pushUndo();
+  // The model-change callback: selection and fit result dropped, re-hover,
+  // refresh, history changed.
+  void clearSelection();
+  // Drops the fit result and, while it is still shown, its message.
+  void clearFitResult();
+
+  // ---- history commands ----
+  // The model's next step id, incremented; none (with a message) when the
+  // model has no id left.
+  std::optional<int> takeStepId();
+  // Adds a new step. A step holding a number that is not finite is refused
+  // with a beep; the answer says whether the step went in.
+  bool commitFeature(const Feature& step);
+  // A status message, cleared after `seconds` when seconds > 0.
+  void flash(const std::string& text, double seconds);
+  // Replaces the step with the same id; refused like commitFeature.
+  bool updateFeature(const Feature& step);
+  void deleteStep(int id);
+  // Whole-list undo and redo; the active tool is cancelled first. Beep when empty.
+  void undo();
+  void redo();
+  // Builds a drawn item in the plane it is given, with the shape id it is given.
+  using ShapeBuilder = std::function<Shape2D(const Plane&, int)>;
+  // Joins the item to a sketch step (the one named, or the last one when it
+  // lies on the same plane and attach owner) or starts a new sketch step.
+  void addSketchShape(const Plane& plane, const std::optional<ShapeRef>& attach,
+                      std::optional<int> sketchId, const ShapeBuilder& builder);
+  // A typed value for the current step when it has `kind`; false otherwise or
+  // when the value is not finite.
+  bool setLiveValue(int kind, double value);
+  // The current step's amount when it has `kind`, else "".
+  std::string liveValueText(int kind) const;
+  // Removes the drawn item the edge of a sketch's region body comes from;
+  // a polyline is split at that segment.
+  void eraseSketchLine(int sketchId, int edgeIndex);
+  // Adds a step that deletes a body or a sketch.
+  void deleteBody(int id, bool isSketch);
+
+ private:
+  // Undo and redo: the last snapshot of `from` becomes the step list, the
+  // current list goes onto `to`.
+  void swapHistory(std::vector<std::vector<Feature>>& from,
+                   std::vector<std::vector<Feature>>& to);
+  // A step that may go in: every number finite; otherwise a beep.
+  bool acceptable(const Feature& step);
+  // Flashes the model's error for the step, when it has one.
+  void flashError(int id);
+};
+
+}  // namespace nv
