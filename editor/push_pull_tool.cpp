@@ -117,7 +117,8 @@ class PushPullTool : public Tool {
       return true;
     }
     // The pointer's side decides unless the typed value is itself negative.
-    commit(distance < 0 ? -std::fabs(*v) : *v);
+    // A pointer still on the face (rounding either side of 0) takes no side.
+    commit(distance < -kZeroDistance ? -std::fabs(*v) : *v);
     return true;
   }
 
