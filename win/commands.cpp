@@ -71,8 +71,8 @@ void onCommand(int id) {
     case 101: openDocumentDialog(); break;
     case 102: saveDocument(false); break;
     case 103: saveDocument(true); break;
-    case 104: editor->exportSolids(nv::ExportFormat::ThreeMF, {}); break;
-    case 105: editor->exportSolids(nv::ExportFormat::Stl, {}); break;
+    case 104: editor->exportSolids(true, {}); break;
+    case 105: editor->exportSolids(false, {}); break;
     case 106:
       if (App::mainWindow) QMetaObject::invokeMethod(App::mainWindow, "close", Qt::QueuedConnection);
       break;

@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 #include "win/app.h"
 #include "win/dpi.h"
-#include "win/icons.h"
+#include "win/icon_paint.h"
 #include "win/text.h"
 
 #include <QGuiApplication>
@@ -62,7 +62,7 @@ QCursor makeToolCursor(int icon) {
   painter.setPen(QPen(QColor(0, 0, 0, 128), u));
   painter.drawPath(badge);
 
-  paintIcon(painter, icon, QPointF(15 * u, 16 * u), 13 * u, Qt::black);
+  paintIcon(painter, icon, static_cast<float>(15 * u), static_cast<float>(16 * u), static_cast<float>(13 * u), Qt::black);
   painter.end();
   return QCursor(pixmap, 0, 0);
 }
@@ -79,6 +79,22 @@ nv::MouseEvent mouseEventFromPoint(const QWidget& view, QPointF point, int click
   event.shift = modifiers & Qt::ShiftModifier;
   event.ctrl = modifiers & Qt::ControlModifier;
   return event;
+}
+
+std::optional<nv::KeyEvent> editorKeyEvent(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const bool alt = modifiers & Qt::AltModifier;
+  for (const KeyKind& entry : keyKinds)
+    if (entry.key == event.key()) return nv::KeyEvent{entry.kind, std::string(), shift, ctrl || alt};
+  // Ctrl or Alt alone make chords, not text; both together are AltGr on
+  // some keyboards and still type.
+  if (ctrl != alt) return std::nullopt;
+  QString text = event.text();
+  text.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+  if (text.isEmpty()) return std::nullopt;
+  return nv::KeyEvent{nv::KeyEvent::kText, narrow(text), shift, false};
 }
 
 double wheelZoomFactor(int delta) { return std::pow(1.18, -delta / 120.0); }
@@ -263,24 +279,8 @@ void ViewWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void ViewWindow::keyPressEvent(QKeyEvent* event) {
-  nv::Editor* editor = App::editor;
-  if (!editor) return;
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  const bool shift = modifiers & Qt::ShiftModifier;
-  const bool ctrl = modifiers & Qt::ControlModifier;
-  const bool alt = modifiers & Qt::AltModifier;
-  for (const KeyKind& entry : keyKinds) {
-    if (entry.key == event->key()) {
-      editor->keyDown(nv::KeyEvent{entry.kind, std::string(), shift, ctrl || alt});
-      return;
-    }
-  }
-  // Ctrl or Alt alone make chords, not text; both together are AltGr on
-  // some keyboards and still type.
-  if (ctrl != alt) return;
-  QString text = event->text();
-  text.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
-  if (!text.isEmpty()) editor->keyDown(nv::KeyEvent{0, narrow(text), shift, false});
+  if (!App::editor) return;
+  if (const std::optional<nv::KeyEvent> key = editorKeyEvent(*event)) App::editor->keyDown(*key);
 }
 
 void ViewWindow::leaveEvent(QEvent* event) {

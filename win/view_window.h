@@ -4,6 +4,7 @@
 // inference tip, and reads its own pixels for the snapshot.
 #pragma once
 
+#include "editor/key_event.h"
 #include "editor/tool.h"
 
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,13 @@ class ViewWindow : public QOpenGLWidget {
 // pixels from the bottom left.
 nv::MouseEvent mouseEventFromPoint(const QWidget& view, QPointF point, int clicks,
                                    Qt::KeyboardModifiers modifiers);
+
+// What a key pressed in the view means to the editor: Backspace, Return,
+// Escape, the arrows and Delete as commands (Ctrl set while Ctrl or Alt is
+// held), anything else as the key's whole text without control characters,
+// so characters beyond the BMP and those typed with AltGr arrive whole.
+// Nothing for Ctrl or Alt chords and keys without text.
+std::optional<nv::KeyEvent> editorKeyEvent(const QKeyEvent& event);
 
 // The camera's zoom factor for a wheel turn: 1.18 to the power (-delta / 120).
 double wheelZoomFactor(int delta);
