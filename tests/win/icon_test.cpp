@@ -53,7 +53,8 @@ TEST(ToolIcon, ArtworkIconsAreOneFilledPathEach) {
     if ((win::kIconArtworkMask >> index) & 1u) {
       ASSERT_EQ(icon.size(), 1u) << index;
       EXPECT_FALSE(icon[0].stroke) << index;
-      EXPECT_GT(icon[0].cmds.size(), 4u) << index;
+      ASSERT_GT(icon[0].cmds.size(), 4u) << index;
+      EXPECT_EQ(icon[0].cmds.back().op, 'Z') << "read to the end: " << index;
     }
   }
 }
