@@ -136,8 +136,10 @@ void applyLoft(const Feature& step, ModelState& work, const std::string& tag) {
   int mode = step.op != kAuto ? step.op : (target ? kJoin : kNewBody);
   applySolid(solid, mode, target, step.id, work);
   // Only regions that really went into a solid count as consumed.
-  if (step.profile->sketch) work.usedProfiles.insert(ModelState::usedKey(step.profile->owner, firstName));
-  if (step.profile2->sketch) work.usedProfiles.insert(ModelState::usedKey(step.profile2->owner, secondName));
+  if (step.profile->sketch)
+    work.usedProfiles.insert(ModelState::usedKey(step.profile->owner, firstName));
+  if (step.profile2->sketch)
+    work.usedProfiles.insert(ModelState::usedKey(step.profile2->owner, secondName));
 }
 
 V3 rotate(const Transform& t, V3 v) {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "editor/editor.h"
+#include "editor/editor_fixtures.h"
 #include "editor/fake_host.h"
 #include "frame.h"
-#include "model/step_fixtures.h"
 #include "offscreen_gl.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +25,7 @@ class RenderTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(gl_->ok()) << gl_->error();
-    view().width = kFrameWidth;
-    view().height = kFrameHeight;
-    view().dpiScale = 1;
+    fixCamera(view());  // 800 x 600, the frame's size
   }
 
   nv::View& view() { return editor.view; }
@@ -65,8 +63,7 @@ class RenderTest : public ::testing::Test {
 
   // Where a world point lands in the frame, in whole pixels.
   void pixelOf(nv::V3 point, int& x, int& y) {
-    nv::V2 p;
-    ASSERT_TRUE(view().project(point, p));
+    const nv::V2 p = nvtest::pixelOf(view(), point);
     x = static_cast<int>(p.x);
     y = static_cast<int>(p.y);
     ASSERT_TRUE(x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight);

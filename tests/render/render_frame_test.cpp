@@ -1,6 +1,6 @@
 #include "render_fixture.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace nvtest {
 namespace {
@@ -57,14 +57,17 @@ TEST_F(RenderFrame, SolidsAreLitHiddenOnesLeftOutAndMaskedOnesShowOnlyTheirGhost
   const double m[12] = {0, -1, 0, 1, 0, 0, 0, 0, 1, -80, -70, 0};
   std::copy(m, m + 12, quarterTurn.m);
   editor.preview.maskedBodies.insert(moved);
-  editor.preview.ghosts.push_back({scene().bodyAt(moved), {0.2f, 0.8f, 0.2f, 1}, quarterTurn, true});
+  editor.preview.ghosts.push_back(
+      {scene().bodyAt(moved), {0.2f, 0.8f, 0.2f, 1}, quarterTurn, true});
 
   const Frame frame = renderFrame();
 
   // The top of the shown box, lit by two lights fixed in eye space.
   const nv::Mat4 v = view().viewMatrix();
   const nv::V3 up{v[2], v[6], v[10]};  // +Z in eye space
-  auto lambert = [&](nv::V3 light) { return std::max(0.0, nv::dot(up, light) / nv::length(light)); };
+  auto lambert = [&](nv::V3 light) {
+    return std::max(0.0, nv::dot(up, light) / nv::length(light));
+  };
   const double l0 = 0.62 * lambert({0.35, 0.6, 1.0});
   const double l1 = lambert({-0.5, -0.3, 0.6});
   const Rgb expected = rgb(0.93 * (0.38 + l0 + 0.22 * l1), 0.93 * (0.38 + l0 + 0.22 * l1),
@@ -103,6 +106,19 @@ TEST_F(RenderFrame, APushedRegionIsNotFilledAndKeepsItsOutlineOnlyAsTheLastSketc
     EXPECT_EQ(!isBackground(frame, {40, 35, 0}), c.filled) << colorAt(frame, {40, 35, 0});
     EXPECT_EQ(anyNear(frame, {40, 20, 0}, isDark), c.outlined);
   }
+}
+
+TEST_F(RenderFrame, ASketchOfOpenLinesKeepsItsLinesWhenNotTheLast) {
+  nv::Shape2D lines;
+  lines.id = 1;
+  lines.kind = nv::kPolyline;
+  lines.pts = {{20, 20}, {60, 20}, {60, 50}};
+  editor.model.addFeature(sketchStep(editor.model.nextId++, {lines}));
+  addRectangle(-60, -60, 10, 10);
+
+  const Frame frame = renderFrame();
+  EXPECT_TRUE(anyNear(frame, {40, 20, 0}, isDark));
+  EXPECT_TRUE(isBackground(frame, {40, 35, 0}));
 }
 
 TEST_F(RenderFrame, OverlapsAndEdgeHighlightsShowThroughWhatIsInFront) {
@@ -208,11 +224,15 @@ TEST_F(RenderFrame, GuidesOnTopShowThroughSolids) {
   guide.points = {{0, 30, 10}, {60, 30, 10}};  // through the middle of the box
   guide.color = {1, 0, 1, 1};
   guide.width = 3;
+  // An earlier guide on top must not leave the depth test off for the next.
+  nv::Guide earlier;
+  earlier.points = {{-60, -60, 0}, {-40, -60, 0}};
+  earlier.onTop = true;
   auto magenta = [](const Rgb& c) { return c.r > 200 && c.b > 200 && c.g < 60; };
   for (bool onTop : {false, true}) {
     SCOPED_TRACE(onTop ? "on top" : "depth tested");
     guide.onTop = onTop;
-    editor.preview.guides = {guide};
+    editor.preview.guides = {earlier, guide};
     EXPECT_EQ(anyNear(renderFrame(), {30, 30, 10}, magenta), onTop);
   }
 }
