@@ -78,13 +78,13 @@ class LineTool : public Tool {
 
   // A length along the rubber band; refused when it would add no point.
   bool typedValue(const std::string& text) override {
-    const std::optional<double> length = parseLength(text);
-    if (!length || points.empty() || !hoverPoint) return false;
+    const std::optional<double> typed = parseLength(text);
+    if (!typed || points.empty() || !hoverPoint) return false;
     V3 d = hoverPoint->point - points.back();
-    const double reach = nv::length(d);
+    const double reach = length(d);
     if (reach > 1e-12) d = d * (1 / reach);
-    if (nv::length(d) < kLeastDirection) return false;
-    const V3 p = points.back() + d * *length;
+    if (length(d) < kLeastDirection) return false;
+    const V3 p = points.back() + d * *typed;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
     if (!addPoint(p)) return false;
     if (editor->view.mousePoint) hover(*editor->view.mousePoint);

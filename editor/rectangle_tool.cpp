@@ -77,7 +77,8 @@ class RectTool : public Tool {
     }
     const V3 opposite = *corner + place.plane->x * w + place.plane->y * h;
     // Lengths near the largest double can leave the number range on a slanted plane.
-    if (!std::isfinite(sizeTo(opposite).x) || !std::isfinite(sizeTo(opposite).y)) return false;
+    const P2 size = sizeTo(opposite);
+    if (!std::isfinite(size.x) || !std::isfinite(size.y)) return false;
     commit(opposite);
     return true;
   }
