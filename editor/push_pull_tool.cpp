@@ -38,13 +38,10 @@ class PushPullTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = kPickPrompt;
-  }
-
+  // Waiting for the first pick again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = kPickPrompt;
     picked.reset();
     body.reset();
     faceName.clear();

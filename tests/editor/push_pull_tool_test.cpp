@@ -173,6 +173,11 @@ TEST(PushPullTool, ClickingThePickedFaceAgainWithoutMovingAddsNothing) {
   EXPECT_EQ(t.steps(), 2u);
   EXPECT_EQ(t.tool().prompt, kWaiting);
   EXPECT_FALSE(t.editor.lastDistance);
+  // Escape goes back to waiting, prompt included.
+  t.click(kTop);
+  t.key(nv::KeyEvent::kEscape);
+  EXPECT_EQ(t.tool().prompt, kWaiting);
+  EXPECT_TRUE(t.editor.preview.faceHighlights.empty());
 }
 
 }  // namespace
