@@ -52,18 +52,29 @@ class ProgramTest : public ::testing::Test {
     return text;
   }
 
-  // Waits until a top-level window with this title exists.
+  // Waits until the program shows a window with this title (other tests may
+  // have windows of the same title on the display).
   bool waitForTitle(const QString& title) {
+    const QString quoted = "\"" + title + "\"";
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
-      QProcess windows;
-      windows.start("xwininfo", {"-root", "-tree"});
-      windows.waitForFinished(5000);
-      if (QString::fromUtf8(windows.readAllStandardOutput()).contains("\"" + title + "\"")) return true;
+      for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
+        if (!line.contains(quoted + ":")) continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
+        if (pid == QString::number(program.processId())) return true;
+      }
       QTest::qWait(50);
     }
     return false;
+  }
+
+  static QString run(const QString& command, const QStringList& arguments) {
+    QProcess process;
+    process.start(command, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
   }
 
   bool waitForLog(const std::string& part) {
