@@ -25,9 +25,6 @@ std::unique_ptr<Tool> makeLoftTool(int index, Editor& editor);
 
 namespace {
 
-// For the rows whose tool is not built yet.
-std::unique_ptr<Tool> plainTool(int, Editor& editor) { return std::make_unique<Tool>(editor); }
-
 // One maker per tool index (the camera tools learn theirs from `index`).
 const ToolMaker kMakers[kToolCount] = {
     // 0 Select
