@@ -11,13 +11,8 @@
 
 namespace {
 
+using wintest::fileText;
 using wintest::ShellTest;
-
-std::string fileText(const QString& path) {
-  std::string text;
-  nv::readFile(win::narrow(path), text);
-  return text;
-}
 
 // Runs the application's event loop until something ends it, at most
 // `seconds`; the loop's exit code, or -99 when time ran out.

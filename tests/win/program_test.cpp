@@ -1,9 +1,6 @@
 // The built program, started as a user or a script starts it, on the
 // virtual display.
-#include "editor/editor_fixtures.h"
-#include "editor/fake_host.h"
-#include "model/file_io.h"
-#include "model/model_file.h"
+#include "shell_fixture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -46,11 +43,7 @@ class ProgramTest : public ::testing::Test {
 
   QString logPath() const { return folder.filePath("run.log"); }
 
-  std::string log() const {
-    std::string text;
-    nv::readFile(logPath().toStdString(), text);
-    return text;
-  }
+  std::string log() const { return wintest::fileText(logPath()); }
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
