@@ -49,7 +49,8 @@ void fitScript(ScenarioRun& run) {
   boxPull.profile = findSubShape(model, boxSketch, true, {2, 2, 0}, kUp);
   boxPull.distance = 20;
   const int box = commitStep(run, boxPull);
-  const int pegSketch = commitStep(run, sketchStep(run, planeFromNormal({20, 15, -5}, kUp), {circleShape(1, 0, 0, 4.8)}));
+  const int pegSketch = commitStep(
+      run, sketchStep(run, planeFromNormal({20, 15, -5}, kUp), {circleShape(1, 0, 0, 4.8)}));
   Feature pegPull = newStep(run, kPushPull);
   pegPull.profile = findSubShape(model, pegSketch, true, {20, 15, -5}, kUp);
   pegPull.distance = 35;
@@ -62,8 +63,9 @@ void fitScript(ScenarioRun& run) {
 
   editor.checkFit({});
   const double gap = gapLength(editor);
-  run.reportCheck(noOverlap(editor) && std::abs(gap - 0.2) < 0.001,
-                  "peg 4.8 in hole 5: no overlap, gap " + formatNumber(gap) + " (" + editor.fitMessage + ")");
+  run.reportCheck(
+      noOverlap(editor) && std::abs(gap - 0.2) < 0.001,
+      "peg 4.8 in hole 5: no overlap, gap " + formatNumber(gap) + " (" + editor.fitMessage + ")");
 
   setPegRadius(run, pegSketch, 5.3);
   run.reportCheck(!editor.fit, "editing the model clears the fit result");
@@ -71,9 +73,10 @@ void fitScript(ScenarioRun& run) {
   editor.checkFit({});
   const double overlap = editor.fit ? editor.fit->volume : 0;
   const double expected = 194.1504259918492;
-  run.reportCheck(editor.fit && editor.fit->overlaps.size() == 1 && std::abs(overlap - expected) < 0.5,
-                  "peg 5.3: overlap " + formatNumber(overlap) + " mm3, expected " + formatNumber(expected) +
-                      " (" + editor.fitMessage + ")");
+  run.reportCheck(
+      editor.fit && editor.fit->overlaps.size() == 1 && std::abs(overlap - expected) < 0.5,
+      "peg 5.3: overlap " + formatNumber(overlap) + " mm3, expected " + formatNumber(expected) +
+          " (" + editor.fitMessage + ")");
 
   setPegRadius(run, pegSketch, 5);
   editor.checkFit({});

@@ -42,11 +42,13 @@ void modelScript(ScenarioRun& run) {
   Editor& editor = run.editor;
   const Model& model = editor.model;
 
-  const int sketch = commitStep(run, sketchStep(run, Plane{},
-                                                {rectangleShape(1, 0, 0, 60, 40), circleShape(2, 30, 20, 8)}));
+  const int sketch = commitStep(
+      run, sketchStep(run, Plane{}, {rectangleShape(1, 0, 0, 60, 40), circleShape(2, 30, 20, 8)}));
   const auto entry = currentState(model).sketches.find(sketch);
-  const int regions = entry == currentState(model).sketches.end() ? -1 : entry->second.profile->faceCount();
-  run.reportCheck(regions == 2, "sketch splits into ring and disc (" + std::to_string(regions) + " regions)");
+  const int regions =
+      entry == currentState(model).sketches.end() ? -1 : entry->second.profile->faceCount();
+  run.reportCheck(regions == 2,
+                  "sketch splits into ring and disc (" + std::to_string(regions) + " regions)");
 
   Feature pull = newStep(run, kPushPull);
   pull.profile = findSubShape(model, sketch, true, {5, 5, 0}, kUp);
@@ -66,8 +68,10 @@ void modelScript(ScenarioRun& run) {
                   "fillet 4 vertical edges");
 
   const BodyPtr plateBody = currentState(model).bodyAt(plate);
-  const int wall = plateBody ? resolveFace(findSubShape(model, plate, false, {22, 20, 10}, kNoNormal), *plateBody)
-                             : -1;
+  const int wall =
+      plateBody
+          ? resolveFace(findSubShape(model, plate, false, {22, 20, 10}, kNoNormal), *plateBody)
+          : -1;
   if (wall < 0) {
     run.reportCheck(false, "find the hole wall");
   } else {
@@ -92,9 +96,10 @@ void modelScript(ScenarioRun& run) {
   run.reportCheck(shelled < 0.6 * plateVolume && builtCleanly(model, shell.id),
                   "shell open at the bottom, 2 mm walls, volume " + volumeText(shelled));
 
-  const int square = commitStep(
-      run, sketchStep(run, planeFromNormal({100, 0, 0}, kUp), {rectangleShape(1, -15, -15, 30, 30)}));
-  const int round = commitStep(run, sketchStep(run, planeFromNormal({100, 0, 40}, kUp), {circleShape(1, 0, 0, 8)}));
+  const int square = commitStep(run, sketchStep(run, planeFromNormal({100, 0, 0}, kUp),
+                                                {rectangleShape(1, -15, -15, 30, 30)}));
+  const int round = commitStep(
+      run, sketchStep(run, planeFromNormal({100, 0, 40}, kUp), {circleShape(1, 0, 0, 8)}));
   Feature loft = newStep(run, kLoft);
   loft.profile = findSubShape(model, square, true, {100, 0, 0}, kUp);
   loft.profile2 = findSubShape(model, round, true, {100, 0, 40}, kUp);
@@ -124,7 +129,8 @@ void modelScript(ScenarioRun& run) {
     const std::string text = savedText(editor);
     const size_t steps = model.features.size();
     editor.load(text);
-    const bool same = model.features.size() == steps && model.errors.empty() && savedText(editor) == text;
+    const bool same =
+        model.features.size() == steps && model.errors.empty() && savedText(editor) == text;
     run.reportCheck(same, "save and reopen");
   } catch (const std::exception& error) {
     run.reportCheck(false, std::string("save and reopen: ") + error.what());

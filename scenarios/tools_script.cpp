@@ -15,7 +15,9 @@ void moveAndClick(Editor& editor, V3 point) {
   clickAtPoint(editor, point);
 }
 
-int activeCursor(const Editor& editor) { return editor.activeTool ? editor.activeTool->cursor : -1; }
+int activeCursor(const Editor& editor) {
+  return editor.activeTool ? editor.activeTool->cursor : -1;
+}
 
 bool lastStepBuilt(const Model& model, int kind) {
   return !model.features.empty() && model.features.back().kind == kind &&
@@ -52,7 +54,8 @@ void toolsScript(ScenarioRun& run, std::optional<V3> pointer) {
   const std::vector<int>& order = currentState(model).bodyOrder;
   const int box = order.empty() ? -1 : order.front();
   double volume = scenarioVolume(model, box);
-  run.reportCheck(std::abs(volume - 24000) < 1, "P, click face, type 20: box " + volumeText(volume));
+  run.reportCheck(std::abs(volume - 24000) < 1,
+                  "P, click face, type 20: box " + volumeText(volume));
 
   typeAndReturn(editor, "25");
   run.reportCheck(std::abs(scenarioVolume(model, box) - 30000) < 1,
@@ -91,11 +94,13 @@ void toolsScript(ScenarioRun& run, std::optional<V3> pointer) {
   const bool toolIcon = activeCursor(editor) == 1;
   hoverAtPoint(editor, kRoundedEdgePoint);
   const bool notAllowed = toolIcon && activeCursor(editor) == 2;
-  run.reportCheck(notAllowed,
-                  "Push/Pull pointer: tool icon over the flat top, not-allowed over the rounded edge");
+  run.reportCheck(
+      notAllowed,
+      "Push/Pull pointer: tool icon over the flat top, not-allowed over the rounded edge");
 
   pressKey(editor, ' ');
-  run.reportCheck(!editor.activeTool || editor.activeTool->cursor == 0, "Select shows the plain arrow");
+  run.reportCheck(!editor.activeTool || editor.activeTool->cursor == 0,
+                  "Select shows the plain arrow");
 
   pressKey(editor, 'w');
   moveAndClick(editor, {39.99, 15, 12});
@@ -108,7 +113,8 @@ void toolsScript(ScenarioRun& run, std::optional<V3> pointer) {
   hoverAtPoint(editor, {10, 0, 0});
   typeAndReturn(editor, "50");
   double x = leftEdge(model, box);
-  run.reportCheck(std::abs(x - 50) < 0.01, "M from the corner along red, type 50: moved to x=" + formatNumber(x));
+  run.reportCheck(std::abs(x - 50) < 0.01,
+                  "M from the corner along red, type 50: moved to x=" + formatNumber(x));
 
   editor.undo();
   x = leftEdge(model, box);

@@ -49,7 +49,8 @@ TEST_F(RunnerTest, ChecksAndSummaryLines) {
   for (const Case& c : cases) {
     lines.clear();
     nv::ScenarioRun run(editor, log);
-    for (size_t i = 0; i < c.checks.size(); ++i) run.reportCheck(c.checks[i], "check " + std::to_string(i));
+    for (size_t i = 0; i < c.checks.size(); ++i)
+      run.reportCheck(c.checks[i], "check " + std::to_string(i));
     EXPECT_EQ(run.summary(), c.result);
     EXPECT_EQ(lines, c.expected);
   }
@@ -120,7 +121,8 @@ TEST(RunnerFailureTest, AThrowingStepIsAFailedCheckAndTheSummaryStillFollows) {
     nv::Editor editor(host);
     host.failing = true;
     Lines lines;
-    const int result = nv::runScenario(name, editor, [&](const std::string& line) { lines.push_back(line); });
+    const int result =
+        nv::runScenario(name, editor, [&](const std::string& line) { lines.push_back(line); });
     ASSERT_GE(lines.size(), 2u) << name;
     EXPECT_EQ(lines[lines.size() - 2], "FAIL the script stopped: the timeline is gone") << name;
     EXPECT_EQ(lines.back(), std::to_string(result) + " FAILED") << name;

@@ -80,7 +80,9 @@ class ScenarioProgramTest : public ::testing::Test {
   }
 
   // The program still runs a while after the point where a finished scene exits.
-  bool staysOpen() { return !program.waitForFinished(1500) && program.state() == QProcess::Running; }
+  bool staysOpen() {
+    return !program.waitForFinished(1500) && program.state() == QProcess::Running;
+  }
 
   QTemporaryDir folder;
   QProcess program;
@@ -105,7 +107,8 @@ double modelShare(const QImage& picture) {
 TEST_F(ScenarioProgramTest, ScriptedScenesEndAllOkWithTheirPicture) {
   for (const std::string scene : {"tools", "test", "fit"}) {
     SCOPED_TRACE(scene);
-    const QString snapshot = QString(NV_BUILD_DIR) + "/scene_" + QString::fromStdString(scene) + ".png";
+    const QString snapshot =
+        QString(NV_BUILD_DIR) + "/scene_" + QString::fromStdString(scene) + ".png";
     QFile::remove(snapshot);
     QFile::remove(folder.filePath("run.log"));
 
@@ -116,7 +119,8 @@ TEST_F(ScenarioProgramTest, ScriptedScenesEndAllOkWithTheirPicture) {
     EXPECT_EQ(lines.front(), kStartLine);
     EXPECT_EQ(lines[lines.size() - 2], "ALL OK");
     EXPECT_EQ(lines.back(), "snapshot " + snapshot.toStdString());
-    for (size_t i = 1; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 5), "ok   ") << lines[i];
+    for (size_t i = 1; i + 2 < lines.size(); ++i)
+      EXPECT_EQ(lines[i].substr(0, 5), "ok   ") << lines[i];
 
     const QImage picture(snapshot);
     ASSERT_FALSE(picture.isNull());
