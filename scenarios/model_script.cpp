@@ -6,6 +6,7 @@
 #include "model/resolve.h"
 #include "model/threemf.h"
 
+#include <cmath>
 #include <exception>
 
 namespace nv {

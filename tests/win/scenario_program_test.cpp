@@ -2,15 +2,17 @@
 // the virtual display with NORVALE_SCENE, NORVALE_LOG and NORVALE_SNAPSHOT.
 // The pictures of the finished scenes stay in the build folder for a person
 // to look at.
-#include "model/file_io.h"
+#include "shell_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,10 +54,8 @@ class ScenarioProgramTest : public ::testing::Test {
   }
 
   std::vector<std::string> logLines() const {
-    std::string text;
-    nv::readFile(folder.filePath("run.log").toStdString(), text);
     std::vector<std::string> lines;
-    std::istringstream stream(text);
+    std::istringstream stream(wintest::fileText(folder.filePath("run.log")));
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
   }
