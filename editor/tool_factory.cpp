@@ -2,6 +2,17 @@
 
 namespace nv {
 
+// The drawing, measuring and camera tools; one camera maker serves Orbit,
+// Pan and Zoom.
+std::unique_ptr<Tool> makeSelectTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeEraserTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeLineTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeArcTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeRectTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeCircleTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeTapeTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeCameraTool(int index, Editor& editor);
+
 // A tool's maker is defined in the tool's own file and declared here.
 using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
 
@@ -13,17 +24,17 @@ std::unique_ptr<Tool> plainTool(int, Editor& editor) { return std::make_unique<T
 // One maker per tool index (the camera tools learn theirs from `index`).
 const ToolMaker kMakers[kToolCount] = {
     // 0 Select
-    plainTool,
+    makeSelectTool,
     // 1 Eraser
-    plainTool,
+    makeEraserTool,
     // 2 Line
-    plainTool,
+    makeLineTool,
     // 3 Arc
-    plainTool,
+    makeArcTool,
     // 4 Rectangle
-    plainTool,
+    makeRectTool,
     // 5 Circle
-    plainTool,
+    makeCircleTool,
     // 6 Push/Pull
     plainTool,
     // 7 Move
@@ -31,7 +42,7 @@ const ToolMaker kMakers[kToolCount] = {
     // 8 Rotate
     plainTool,
     // 9 Tape Measure
-    plainTool,
+    makeTapeTool,
     // 10 Fillet
     plainTool,
     // 11 Bevel
@@ -41,11 +52,11 @@ const ToolMaker kMakers[kToolCount] = {
     // 13 Loft
     plainTool,
     // 14 Orbit
-    plainTool,
+    makeCameraTool,
     // 15 Pan
-    plainTool,
+    makeCameraTool,
     // 16 Zoom
-    plainTool,
+    makeCameraTool,
 };
 
 }  // namespace

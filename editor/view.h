@@ -9,11 +9,14 @@
 // on column vectors (x, y, z, 1). Pixels are logical, origin bottom left.
 #pragma once
 
+#include "editor/picking.h"
 #include "editor/v2.h"
 #include "kernel/v3.h"
 
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace nv {
@@ -79,6 +82,21 @@ class View {
   void drawAxes(float scale);
   // The marker of an inferred point; none for Free and OnPlane.
   void drawInference(const std::optional<Inference>& inference, float scale);
+  // ---- picking, over the visible bodies and sketch regions ----
+  // The nearest face along the cursor ray. Used sketch regions (consumed by a
+  // push/pull or loft) are left out unless asked for; `excludedIds` applies
+  // to bodies only.
+  std::optional<FaceHit> pickFace(V2 cursor, bool includeBodies, bool includeRegions,
+                                  bool includeUsedRegions, const std::set<int>& excludedIds);
+  // The nearest edge closer than `tolerance` pixels that no solid face hides;
+  // with `onlyId`, edges of that body only.
+  std::optional<EdgeHit> pickEdge(V2 cursor, double tolerance, bool includeBodies,
+                                  bool includeRegions, std::optional<int> onlyId);
+  // The nearest edge end, open edge middle or the world origin closer than
+  // `tolerance` pixels that no solid face hides.
+  PointHit pickPoint(V2 cursor, double tolerance);
+  // The tip for the editor's preview and where to show it; false for none.
+  bool tipText(std::string& text, V2& anchor);
 
  private:
   // Host redraw and the editor's re-hover after a camera move.
