@@ -1,0 +1,60 @@
+// A temporary folder holding a stand-in program file, as an installed copy
+// of Norvale would have it, removed with everything in it afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace nvtest {
+
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+inline mode_t permissions(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class ProgramFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folderName[] = "/tmp/nv_update_XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    folder = folderName;
+    program = folder + "/norvale";
+    put(program, original);
+    ::chmod(program.c_str(), 0750);
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+  // The program file as it was, with no ".new" or ".old" beside it.
+  void expectUntouched() {
+    EXPECT_EQ(contents(program), original);
+    EXPECT_EQ(permissions(program), 0750u);
+    EXPECT_FALSE(exists(program + ".new"));
+    EXPECT_FALSE(exists(program + ".old"));
+  }
+
+  const std::string original = "#!/bin/sh\necho norvale 0.3.2\n";
+  std::string folder;
+  std::string program;
+};
+
+}  // namespace nvtest
