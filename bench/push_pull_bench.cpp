@@ -4,8 +4,8 @@
 // the extrusion with its mesh, and the hover without a ghost (picking and
 // the editor's refresh). Goal: the whole hover within one 60 Hz frame.
 #include "editor/editor.h"
-#include "editor/host.h"
 #include "model/feature.h"
+#include "quiet_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,20 +19,6 @@ namespace {
 constexpr int kPushPullTool = 6;
 constexpr int kColumns = 10, kRows = 5;  // 50 holes
 constexpr double kThickness = 10;
-
-class NullHost : public nv::Host {
- public:
-  void redraw() override {}
-  void statusChanged() override {}
-  void historyChanged() override {}
-  void toolChanged() override {}
-  void beep() override {}
-  void after(double, std::function<void()>) override {}
-  void showMenu(const std::vector<nv::MenuItem>&) override {}
-  std::string askSavePath(const std::string&, const std::string&) override { return ""; }
-  void warn(const std::string&) override {}
-  void cursorChanged() override {}
-};
 
 nv::Shape2D shape(int id, int kind, double x, double y) {
   nv::Shape2D s;
@@ -88,7 +74,7 @@ nv::MouseEvent at(nv::View& view, nv::V3 point) {
 
 // An editor with the plate's top face picked by the Push/Pull tool.
 struct PickedPlate {
-  NullHost host;
+  nvbench::QuietHost host;
   nv::Editor editor{host};
   nv::MouseEvent onFace, above, higher;
 

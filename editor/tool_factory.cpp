@@ -2,8 +2,8 @@
 
 namespace nv {
 
-// The drawing, measuring and camera tools; one camera maker serves Orbit,
-// Pan and Zoom.
+// Each tool's maker, defined in the tool's own file; one camera maker serves
+// Orbit, Pan and Zoom, one pick-many maker Fillet, Bevel and Shell.
 std::unique_ptr<Tool> makeSelectTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeEraserTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeLineTool(int index, Editor& editor);
@@ -12,16 +12,13 @@ std::unique_ptr<Tool> makeRectTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeCircleTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeTapeTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeCameraTool(int index, Editor& editor);
-
-// A tool's maker is defined in the tool's own file and declared here.
-using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
-
-// The solid tools; the pick-many maker serves Fillet, Bevel and Shell.
 std::unique_ptr<Tool> makePushPullTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeMoveTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeRotateTool(int index, Editor& editor);
 std::unique_ptr<Tool> makePickManyTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeLoftTool(int index, Editor& editor);
+
+using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
 
 namespace {
 
