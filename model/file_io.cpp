@@ -38,12 +38,20 @@ bool writeAllAt(int fd, uint64_t offset, const char* data, size_t size) {
 
 // The temporary file being written. The first failure is kept and later
 // bytes are dropped: the caller's writer runs on and the file is discarded.
+// Every few megabytes the disk is asked to start writing what has come so
+// far, so it works while the writer formats the rest and the final fsync
+// has little left to wait for.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   void append(const char* data, size_t size) override {
     ok_ = ok_ && writeAll(fd_, data, size);
     size_ += size;
+    if (size_ - startedTo_ >= kWritebackStep) {
+      ::sync_file_range(fd_, static_cast<off_t>(startedTo_), static_cast<off_t>(size_ - startedTo_),
+                        SYNC_FILE_RANGE_WRITE);
+      startedTo_ = size_;
+    }
   }
   void patch(uint64_t offset, const char* data, size_t size) override {
     ok_ = ok_ && writeAllAt(fd_, offset, data, size);
@@ -52,8 +60,11 @@ class FileSink final : public ByteSink {
   bool ok() const { return ok_; }
 
  private:
+  static constexpr uint64_t kWritebackStep = 8 << 20;
+
   int fd_;
   uint64_t size_ = 0;
+  uint64_t startedTo_ = 0;  // writeback has been started up to here
   bool ok_ = true;
 };
 
