@@ -42,38 +42,54 @@ WeldKey keyOf(const float* positions, size_t vertex) {
 }
 
 // From grid point to the first vertex seen there: open addressing with
-// linear probing. A slot holds only that vertex's number (4 bytes) and its
-// key is worked out again from the positions when a probe meets it, so the
-// table stays a small fraction of the file being exported. It is sized once
-// for every vertex being distinct, as in kernel meshes nearly all are, and
-// then never fills past two thirds.
+// linear probing. A slot is 32 bits: the vertex's number + 1 in the low
+// bits, as many as the mesh's vertex count needs, and high bits of the
+// key's hash above them, so a probe reads the positions to compare keys
+// only when those bits agree. The table stays a small fraction of the file
+// being exported. It is sized once for every vertex being distinct, as in
+// kernel meshes nearly all are, and then never fills past two thirds.
 class WeldTable {
  public:
   WeldTable(const float* positions, size_t vertices) : positions_(positions) {
     size_t capacity = 16;
     while (capacity < vertices + vertices / 2) capacity *= 2;
     slots_.assign(capacity, 0);
+    int indexBits = 1;
+    while (indexBits < 32 && (uint64_t{1} << indexBits) <= vertices) ++indexBits;
+    indexMask_ = indexBits == 32 ? 0xFFFFFFFFu : (1u << indexBits) - 1;
   }
 
+  size_t home(uint64_t h) const { return static_cast<size_t>(h) & (slots_.size() - 1); }
+
   // Asks the memory for the slot a later find of hash `h` starts at.
-  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[static_cast<size_t>(h) & (slots_.size() - 1)]); }
+  void prefetchSlot(uint64_t h) const { __builtin_prefetch(&slots_[home(h)]); }
+
+  // Asks the memory for the positions that find will compare with first.
+  void prefetchCandidate(uint64_t h) const {
+    const uint32_t slot = slots_[home(h)];
+    if (slot != 0) __builtin_prefetch(positions_ + 3 * size_t{(slot & indexMask_) - 1});
+  }
 
   // The first vertex with `key`, which is `vertex` itself when it is new.
   uint32_t find(const WeldKey& key, uint64_t h, uint32_t vertex) {
+    const uint32_t tag = static_cast<uint32_t>(h >> 32) & ~indexMask_;
     const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+    for (size_t i = home(h);; i = (i + 1) & mask) {
       const uint32_t slot = slots_[i];
       if (slot == 0) {
-        slots_[i] = vertex + 1;
+        slots_[i] = tag | (vertex + 1);
         return vertex;
       }
-      if (keyOf(positions_, slot - 1) == key) return slot - 1;
+      if ((slot & ~indexMask_) != tag) continue;
+      const uint32_t first = (slot & indexMask_) - 1;
+      if (keyOf(positions_, first) == key) return first;
     }
   }
 
  private:
   const float* positions_;
-  std::vector<uint32_t> slots_;  // first vertex + 1; 0 is empty
+  std::vector<uint32_t> slots_;  // hash bits | first vertex + 1; 0 is empty
+  uint32_t indexMask_;
 };
 
 }  // namespace
@@ -84,8 +100,9 @@ MeshWeld weldMesh(const BodyMesh& mesh) {
   const float* positions = mesh.positions.data();
   out.remap.resize(vertexCount);
   WeldTable table(positions, vertexCount);
-  // Keys are made a few vertices ahead and their slots fetched then, so the
-  // cache misses of a large table overlap instead of following one another.
+  // Keys are made a few vertices ahead and their slots fetched then, and
+  // half-way there the positions of the vertex the slot names, so the cache
+  // misses of a large table overlap instead of following one another.
   constexpr size_t kAhead = 16;  // a power of two: the ring below wraps by mask
   WeldKey keys[kAhead];
   uint64_t hashes[kAhead];
@@ -100,8 +117,9 @@ MeshWeld weldMesh(const BodyMesh& mesh) {
     if (i + kAhead < vertexCount) {
       keys[slot] = keyOf(positions, i + kAhead);
       hashes[slot] = weldHash(keys[slot]);
-      table.prefetch(hashes[slot]);
+      table.prefetchSlot(hashes[slot]);
     }
+    if (i + kAhead / 2 < vertexCount) table.prefetchCandidate(hashes[(i + kAhead / 2) & (kAhead - 1)]);
     const uint32_t first = table.find(key, hash, static_cast<uint32_t>(i));
     out.remap[i] = first == i ? out.vertexCount++ : out.remap[first];
   }
