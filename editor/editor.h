@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/host.h"
+#include "editor/key_event.h"
 #include "editor/preview.h"
 #include "editor/tool.h"
 #include "editor/view.h"
@@ -141,6 +142,48 @@ class Editor {
   // Adds a step that deletes a body or a sketch.
   void deleteBody(int id, bool isSketch);
 
+  // ---- selection and hiding ----
+  // The owner of every selection entry, each once, in selection order.
+  void selectedIds(std::vector<int>& bodies, std::vector<int>& sketches) const;
+  // Delete or Backspace with nothing typed: selected bodies and sketches
+  // become delete steps; a selected sketch edge erases its line and ends it.
+  void deleteSelection();
+  // Hidden ids that still name a body or a built sketch.
+  int hiddenCount() const;
+  void hide(const std::vector<int>& bodies, const std::vector<int>& sketches);
+  // Shows the given objects and hides every other one.
+  void isolate(const std::vector<int>& bodies, const std::vector<int>& sketches);
+  void hideSelection();
+  void isolateSelection();
+  void unhideAll();
+
+  // ---- fit check ----
+  // Checks `ids`, else the selected bodies, else every visible solid, for
+  // overlaps and the closest gap; the result stays until the next change.
+  void checkFit(const std::vector<int>& ids);
+
+  // ---- input ----
+  void mouseMove(const MouseEvent& event);
+  void mouseDown(const MouseEvent& event);
+  void mouseDrag(const MouseEvent& event);
+  void mouseUp(const MouseEvent& event);
+  void mouseLeave();
+  // Shows the context menu for what is under the cursor.
+  void rightClick(const MouseEvent& event);
+  // True when the editor handled the key.
+  bool keyDown(const KeyEvent& event);
+  // The value box's text, confirmed with Return.
+  void typedValue(const std::string& text);
+
+  // ---- document ----
+  // Replaces the model with a model file's text; a bad file throws
+  // std::runtime_error before anything changes.
+  void load(const std::string& text);
+  // An empty, unchanged, untitled model; step ids continue.
+  void clear();
+  // Writes `ids`, or every visible solid, as 3MF or binary STL.
+  void exportSolids(bool as3mf, const std::vector<int>& ids);
+
  private:
   // Undo and redo: the last snapshot of `from` becomes the step list, the
   // current list goes onto `to`.
@@ -149,6 +192,11 @@ class Editor {
   bool acceptable(const Feature& step);
   // Flashes the model's error for the step, when it has one.
   void flashError(int id);
+  // After a change of the hidden sets: dirty, fit result dropped, refresh,
+  // history changed.
+  void hiddenSetChanged();
+  // Return or the value box: an empty text finishes the tool's input.
+  void giveTypedValue(const std::string& text);
 };
 
 }  // namespace nv

@@ -4,6 +4,7 @@
 // makeTool.
 #pragma once
 
+#include "editor/inference.h"
 #include "editor/preview.h"
 #include "editor/v2.h"
 
@@ -76,6 +77,13 @@ class Tool {
   View& view() const;
   // The model's last rebuilt state, or one empty state kept for the program's life.
   const ModelState& scene() const;
+
+  // The point the cursor infers: snapped to a point, an edge, a face, the
+  // drawing plane or the ground, or an axis line through `reference`. A
+  // plane restricts snaps to it and is where free points land.
+  Inference inferPoint(V2 cursor, std::optional<Plane> plane, std::optional<V3> reference) const;
+  // The first point of a sketch shape and the plane it is drawn on.
+  StartPlane inferStartPlane(V2 cursor) const;
 
   Preview preview;
   std::string prompt;

@@ -9,16 +9,20 @@
 // on column vectors (x, y, z, 1). Pixels are logical, origin bottom left.
 #pragma once
 
+#include "editor/picking.h"
 #include "editor/v2.h"
 #include "kernel/v3.h"
 
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace nv {
 
 class Editor;
+struct Inference;
 
 using Mat4 = std::array<double, 16>;
 
@@ -69,6 +73,31 @@ class View {
   void zoomExtents();
   // Sets both angles (unclamped), then zooms to the extents.
   void setViewAngles(double azimuth, double elevation);
+
+  // ---- picking, over the visible bodies and sketch regions ----
+  // The nearest face along the cursor ray. Used sketch regions (consumed by a
+  // push/pull or loft) are left out unless asked for; `excludedIds` applies
+  // to bodies only.
+  std::optional<FaceHit> pickFace(V2 cursor, bool includeBodies, bool includeRegions,
+                                  bool includeUsedRegions, const std::set<int>& excludedIds);
+  // The nearest edge closer than `tolerance` pixels that no solid face hides;
+  // with `onlyId`, edges of that body only.
+  std::optional<EdgeHit> pickEdge(V2 cursor, double tolerance, bool includeBodies,
+                                  bool includeRegions, std::optional<int> onlyId);
+  // The nearest edge end, open edge middle or the world origin closer than
+  // `tolerance` pixels that no solid face hides.
+  PointHit pickPoint(V2 cursor, double tolerance);
+  // The tip for the editor's preview and where to show it; false for none.
+  bool tipText(std::string& text, V2& anchor);
+
+  // ---- drawing, into the current GL context (editor/render*.cpp) ----
+  // One frame of the model and the editor's preview; nothing at all, not
+  // even the clear, without an editor.
+  void render();
+  // The world axes through the origin: solid towards +, dashed towards -.
+  void drawAxes(float scale);
+  // The marker of an inferred point; none for Free and OnPlane.
+  void drawInference(const std::optional<Inference>& inference, float scale);
 
  private:
   // Host redraw and the editor's re-hover after a camera move.

@@ -11,7 +11,9 @@
 #include "kernel/v3.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -76,6 +78,7 @@ class Body {
 
   int handle_;
   mutable std::unique_ptr<BodyMesh> meshCache_;
+  mutable std::optional<std::pair<V3, V3>> boundsCache_;  // min, max
 };
 
 using BodyPtr = std::shared_ptr<Body>;

@@ -17,10 +17,6 @@ namespace {
   throw ModelError(errorWithDetail(message));
 }
 
-std::string regionKey(const ShapeRef& ref, const std::string& faceName) {
-  return std::to_string(ref.owner) + "/" + faceName;
-}
-
 // The sketch plane moved onto its attach face: same side, stored x axis kept
 // where it lies in the face, origin dropped onto the face's plane.
 Plane rebase(const Plane& stored, const Plane& face) {
@@ -86,7 +82,7 @@ void applyPushPull(const Feature& step, ModelState& work, const std::string& tag
   }
   applySolid(solid, mode, target, step.id, work);
   // Only a region that really went into a solid counts as consumed.
-  if (ref.sketch) work.usedProfiles.insert(regionKey(ref, faceName));
+  if (ref.sketch) work.usedProfiles.insert(ModelState::usedKey(ref.owner, faceName));
 }
 
 void applyEdgeBlend(const Feature& step, ModelState& work, const std::string& tag) {
@@ -140,8 +136,10 @@ void applyLoft(const Feature& step, ModelState& work, const std::string& tag) {
   int mode = step.op != kAuto ? step.op : (target ? kJoin : kNewBody);
   applySolid(solid, mode, target, step.id, work);
   // Only regions that really went into a solid count as consumed.
-  if (step.profile->sketch) work.usedProfiles.insert(regionKey(*step.profile, firstName));
-  if (step.profile2->sketch) work.usedProfiles.insert(regionKey(*step.profile2, secondName));
+  if (step.profile->sketch)
+    work.usedProfiles.insert(ModelState::usedKey(step.profile->owner, firstName));
+  if (step.profile2->sketch)
+    work.usedProfiles.insert(ModelState::usedKey(step.profile2->owner, secondName));
 }
 
 V3 rotate(const Transform& t, V3 v) {

@@ -19,4 +19,12 @@ std::shared_ptr<Body> ModelState::bodyAt(int id) const {
   return it == bodies.end() ? nullptr : it->second;
 }
 
+std::string ModelState::usedKey(int owner, const std::string& faceName) {
+  return std::to_string(owner) + "/" + faceName;
+}
+
+bool ModelState::hasFaceName(int owner, const std::string& faceName) const {
+  return usedProfiles.count(usedKey(owner, faceName)) > 0;
+}
+
 }  // namespace nv

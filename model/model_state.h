@@ -31,6 +31,11 @@ struct ModelState {
   // empty pointer erases the id.
   void setBody(int id, std::shared_ptr<Body> body);
   std::shared_ptr<Body> bodyAt(int id) const;
+
+  // The usedProfiles key of a region face of sketch `owner`.
+  static std::string usedKey(int owner, const std::string& faceName);
+  // True when that region face was consumed by a push/pull or a loft.
+  bool hasFaceName(int owner, const std::string& faceName) const;
 };
 
 }  // namespace nv

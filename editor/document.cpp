@@ -1,0 +1,118 @@
+// The editor's side of the document commands: loading a model file's text,
+// starting an empty model, and exporting solids as 3MF or binary STL.
+#include "editor/editor.h"
+#include "editor/export_file.h"
+#include "model/file_io.h"
+#include "model/model_file.h"
+#include "model/stl_writer.h"
+#include "model/threemf.h"
+
+#include <stdexcept>
+
+namespace nv {
+
+namespace {
+
+// Export meshes are finer than display meshes and independent of them.
+constexpr double kExportDeflection = 0.01;  // mm
+constexpr double kExportAngle = 0.12;       // rad
+
+}  // namespace
+
+std::optional<std::string> writeExport(const std::string& target,
+                                       const std::function<std::string()>& build) {
+  std::string bytes;
+  try {
+    bytes = build();
+  } catch (const std::runtime_error& e) {
+    return std::string(e.what());
+  }
+  if (!writeFileAtomic(target, bytes)) return "Could not write " + target;
+  return std::nullopt;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Editor::load(const std::string& text) {
+  // Read everything first: a bad file throws before the editor changes.
+  int nextId = 1;
+  std::vector<Feature> steps;
+  std::set<int> bodies, sketches;
+  loadModel(text, nextId, steps, &bodies, &sketches);
+
+  hiddenBodies = std::move(bodies);
+  hiddenSketches = std::move(sketches);
+  activeTool->cancel();
+  undoStack.clear();
+  redoStack.clear();
+  model.nextId = nextId;
+  model.setFeatures(steps);
+  dirty = false;
+}
+
+void Editor::clear() {
+  activeTool->cancel();
+  undoStack.clear();
+  redoStack.clear();
+  hiddenBodies.clear();
+  hiddenSketches.clear();
+  // The next id stays: steps of the new model continue after the old ones.
+  model.setFeatures({});
+  path.clear();
+  dirty = false;
+}
+
+void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
+  const ModelState& state = scene();
+  std::vector<int> list = ids;
+  if (list.empty()) {
+    for (int id : state.bodyOrder) {
+      if (!hiddenBodies.count(id)) list.push_back(id);
+    }
+  }
+  std::vector<std::shared_ptr<Body>> bodies;
+  for (int id : list) {
+    std::shared_ptr<Body> body = state.bodyAt(id);
+    if (body && body->isSolid()) bodies.push_back(std::move(body));
+  }
+  int total = 0;
+  for (int id : state.bodyOrder) {
+    const std::shared_ptr<Body> body = state.bodyAt(id);
+    total += body && body->isSolid();
+  }
+  if (bodies.empty()) {
+    flash(ids.empty() && total > 0 ? "Every solid is hidden. Unhide All (Edit menu) to export them."
+                                   : "There is no solid to export. Push/pull a shape first.",
+          kFlashSeconds);
+    return;
+  }
+
+  const std::string extension = as3mf ? "3mf" : "stl";
+  const std::string target = host->askSavePath((path.empty() ? "Untitled" : path) + "." + extension, extension);
+  if (target.empty()) return;
+
+  auto build = [&] {
+    std::vector<BodyMesh> meshes;
+    meshes.reserve(bodies.size());
+    for (const std::shared_ptr<Body>& body : bodies) {
+      meshes.push_back(std::move(*body->tessellate(kExportDeflection, kExportAngle)));
+    }
+    return as3mf ? build3mf(meshes) : buildStl(meshes);
+  };
+  if (const std::optional<std::string> failure = writeExport(target, build)) {
+    host->warn(*failure);
+    return;
+  }
+  std::string text = "Exported " + fileNameOf(target);
+  const int n = static_cast<int>(bodies.size());
+  if (n < total) {
+    text += ": " + std::to_string(n) + " of " + std::to_string(total) + " objects";
+    if (ids.empty()) text += " (hidden ones left out)";
+  }
+  flash(text, kFlashSeconds);
+}
+
+}  // namespace nv

@@ -1,0 +1,236 @@
+// Picking on the display meshes. Every search visits the visible bodies in
+// body order, then the visible sketches' region bodies in sketch order, and a
+// candidate replaces the best one only when it is strictly better, so on a
+// tie the one visited first wins.
+#include "editor/view.h"
+
+#include "editor/editor.h"
+#include "editor/inference.h"
+#include "kernel/picking.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Bodies whose box, grown by this much (mm), the ray misses are skipped whole.
+constexpr double kBoxMargin = 1;
+// Points behind the eye, or on its plane, cannot be drawn on the screen.
+constexpr double kMinClipW = 1e-9;
+// An edge whose ends lie closer than this is closed and has no middle.
+constexpr double kClosedEdge = 1e-6;
+
+// Calls visit(id, isRegion, body) for each visible candidate in picking order.
+template <class Visit>
+void visitCandidates(const Editor& editor, bool bodies, bool regions, Visit visit) {
+  const ModelState& state = editor.scene();
+  if (bodies) {
+    for (int id : state.bodyOrder) {
+      if (editor.hiddenBodies.count(id)) continue;
+      auto it = state.bodies.find(id);
+      if (it != state.bodies.end() && it->second) visit(id, false, *it->second);
+    }
+  }
+  if (regions) {
+    for (int id : state.sketchOrder) {
+      if (editor.hiddenSketches.count(id)) continue;
+      auto it = state.sketches.find(id);
+      if (it != state.sketches.end() && it->second.profile) visit(id, true, *it->second.profile);
+    }
+  }
+}
+
+// World points to logical pixels with one view-projection matrix.
+class Screen {
+ public:
+  explicit Screen(View& view) : m_(view.viewProjection()), width_(view.width), height_(view.height) {}
+
+  bool project(V3 p, V2& pixel) const {
+    const double w = m_[12] * p.x + m_[13] * p.y + m_[14] * p.z + m_[15];
+    if (w <= kMinClipW) return false;
+    const double x = m_[0] * p.x + m_[1] * p.y + m_[2] * p.z + m_[3];
+    const double y = m_[4] * p.x + m_[5] * p.y + m_[6] * p.z + m_[7];
+    pixel = {width_ * (x / w + 1) / 2, height_ * (y / w + 1) / 2};
+    return true;
+  }
+
+ private:
+  const Mat4& m_;
+  double width_, height_;
+};
+
+V3 vertex(const BodyMesh& mesh, uint32_t index) {
+  const float* p = mesh.positions.data() + 3 * static_cast<size_t>(index);
+  return {p[0], p[1], p[2]};
+}
+
+// The nearest triangle of one mesh hit by the ray, nearer than `best`.
+struct TriangleHit {
+  size_t triangle = 0;
+  double t = kInfinity;
+};
+
+// Scans the triangles in mesh order; `skipFace(f)` is asked once per run of
+// consecutive triangles of face f.
+template <class SkipFace>
+bool nearestTriangle(const BodyMesh& mesh, V3 o, V3 d, TriangleHit& best, SkipFace skipFace) {
+  const size_t count = std::min(mesh.indices.size() / 3, mesh.triangleFace.size());
+  const uint32_t* idx = mesh.indices.data();
+  bool found = false;
+  int runFace = 0;
+  bool skipRun = false;
+  for (size_t k = 0; k < count; ++k) {
+    const int f = mesh.triangleFace[k];
+    if (k == 0 || f != runFace) {
+      runFace = f;
+      skipRun = skipFace(f);
+    }
+    if (skipRun) continue;
+    const double t = rayTriangle(o, d, vertex(mesh, idx[3 * k]), vertex(mesh, idx[3 * k + 1]),
+                                 vertex(mesh, idx[3 * k + 2]));
+    if (t < 0 || t >= best.t) continue;
+    best = {k, t};
+    found = true;
+  }
+  return found;
+}
+
+V3 faceNormal(const Body& body, const BodyMesh& mesh, int face, size_t triangle) {
+  Plane frame;
+  if (body.facePlane(face, frame)) return frame.n;
+  const uint32_t* idx = mesh.indices.data() + 3 * triangle;
+  const V3 a = vertex(mesh, idx[0]);
+  const V3 n = cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a);
+  const double len = length(n);
+  return len > 1e-12 ? n * (1 / len) : n;
+}
+
+// A point at ray parameter `along` lies behind the solid face hit at `depth`.
+bool hiddenBehind(double along, double depth) {
+  return along > depth + std::max(0.02, 0.003 * depth);
+}
+
+// Ray distance of the nearest solid face under the cursor; sketch regions
+// never hide anything.
+double occluderDepth(View& view, V2 cursor) {
+  const std::optional<FaceHit> hit = view.pickFace(cursor, true, false, false, {});
+  return hit ? hit->distance : kInfinity;
+}
+
+}  // namespace
+
+std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includeRegions,
+                                      bool includeUsedRegions, const std::set<int>& excludedIds) {
+  if (!editor) return std::nullopt;
+  V3 o, d;
+  unproject(cursor, o, d);
+  const ModelState& state = editor->scene();
+  const V3 margin{kBoxMargin, kBoxMargin, kBoxMargin};
+
+  TriangleHit best;
+  std::optional<FaceHit> hit;
+  const Body* hitBody = nullptr;
+  visitCandidates(*editor, includeBodies, includeRegions, [&](int id, bool isRegion, const Body& body) {
+    if (!isRegion && excludedIds.count(id)) return;
+    V3 lo, hi;
+    body.bounds(lo, hi);
+    if (!rayHitsBox(o, d, lo - margin, hi + margin)) return;
+    const BodyMesh& mesh = body.mesh();
+    const bool skipUsed = isRegion && !includeUsedRegions;
+    const std::string prefix = std::to_string(id) + "/";
+    auto used = [&](int face) {
+      return skipUsed && state.usedProfiles.count(prefix + body.faceName(face)) > 0;
+    };
+    if (!nearestTriangle(mesh, o, d, best, used)) return;
+    hit = FaceHit{id, isRegion, mesh.triangleFace[best.triangle], o + d * best.t, {}, best.t};
+    hitBody = &body;
+  });
+  if (hit) hit->normal = faceNormal(*hitBody, hitBody->mesh(), hit->face, best.triangle);
+  return hit;
+}
+
+std::optional<EdgeHit> View::pickEdge(V2 cursor, double tolerance, bool includeBodies,
+                                      bool includeRegions, std::optional<int> onlyId) {
+  if (!editor) return std::nullopt;
+  const double depth = occluderDepth(*this, cursor);
+  V3 o, d;
+  unproject(cursor, o, d);
+  const Screen screen(*this);
+
+  std::optional<EdgeHit> hit;
+  std::vector<V2> pixels;
+  std::vector<char> onScreen;
+  visitCandidates(*editor, includeBodies, includeRegions && !onlyId,
+                  [&](int id, bool isRegion, const Body& body) {
+    if (!isRegion && onlyId && id != *onlyId) return;
+    for (const BodyMesh::Edge& edge : body.mesh().edges) {
+      const std::vector<V3>& pts = edge.points;
+      pixels.resize(pts.size());
+      onScreen.resize(pts.size());
+      for (size_t k = 0; k < pts.size(); ++k) onScreen[k] = screen.project(pts[k], pixels[k]);
+      for (size_t k = 0; k + 1 < pts.size(); ++k) {
+        if (!onScreen[k] || !onScreen[k + 1]) continue;
+        double u = 0;
+        const double px = pointSegmentDistance2d(cursor.x, cursor.y, pixels[k].x, pixels[k].y,
+                                                 pixels[k + 1].x, pixels[k + 1].y, u);
+        if (px >= tolerance || (hit && px >= hit->pixelDistance)) continue;
+        const V3 p = pts[k] + (pts[k + 1] - pts[k]) * u;
+        if (hiddenBehind(dot(p - o, d), depth)) continue;
+        hit = EdgeHit{id, isRegion, edge.edge, p, px};
+      }
+    }
+  });
+  return hit;
+}
+
+PointHit View::pickPoint(V2 cursor, double tolerance) {
+  if (!editor) return std::nullopt;
+  const double depth = occluderDepth(*this, cursor);
+  V3 o, d;
+  unproject(cursor, o, d);
+  const Screen screen(*this);
+
+  PointHit hit;
+  double bestPixels = kInfinity;
+  auto offer = [&](V3 p, InferenceKind kind) {
+    V2 pixel;
+    if (!screen.project(p, pixel)) return;
+    const double px = std::hypot(pixel.x - cursor.x, pixel.y - cursor.y);
+    if (px >= tolerance || px >= bestPixels || hiddenBehind(dot(p - o, d), depth)) return;
+    hit = Inference{p, kind, 0};
+    bestPixels = px;
+  };
+  visitCandidates(*editor, true, true, [&](int, bool, const Body& body) {
+    for (const BodyMesh::Edge& edge : body.mesh().edges) {
+      if (edge.points.empty()) continue;
+      const V3 first = edge.points.front(), last = edge.points.back();
+      offer(first, InferenceKind::Endpoint);
+      offer(last, InferenceKind::Endpoint);
+      V3 middle;
+      if (length(last - first) > kClosedEdge && body.edgeMidpoint(edge.edge, middle)) {
+        offer(middle, InferenceKind::Midpoint);
+      }
+    }
+  });
+  offer({0, 0, 0}, InferenceKind::Endpoint);
+  return hit;
+}
+
+bool View::tipText(std::string& text, V2& anchor) {
+  if (!editor) return false;
+  const std::optional<Inference>& inference = editor->preview.inference;
+  const char* name = inference ? inferenceName(inference->kind, inference->axis) : nullptr;
+  text = name ? name : editor->preview.tipLabel;
+  if (text.empty()) return false;
+  if (inference && project(inference->point, anchor)) return true;
+  if (!mousePoint) return false;
+  anchor = *mousePoint;
+  return true;
+}
+
+}  // namespace nv

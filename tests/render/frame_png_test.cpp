@@ -1,0 +1,38 @@
+#include "render_fixture.h"
+
+namespace nvtest {
+
+namespace {
+
+using RenderPng = RenderTest;
+
+// A frame with a bit of everything, for a person to look at: a box with a
+// cylinder (a picked face, a picked edge), a sketch with a translucent
+// push/pull ghost above it, a dashed guide on top and an endpoint marker,
+// a second sketch and a red overlap.
+TEST_F(RenderPng, WritesAFrameIntoTheBuildFolder) {
+  boxWithCylinder(editor);
+  editor.model.nextId = 5;
+  const int plate = addRectangle(-70, -10, 40, 25);
+  addRectangle(-20, -70, 25, 25);
+  const int body = 2;
+  nv::Preview& p = editor.preview;
+  p.faceHighlights.push_back({body, false, 0, true});
+  p.edgeHighlights.push_back({body, false, 3});
+  p.ghosts.push_back({looseBox(-70, -10, 40, 25, 15), {0.3f, 0.55f, 1.0f, 0.35f}, {}, true});
+  p.maskedRegions.insert(plate);
+  p.overlaps.push_back(looseBox(30, 20, 20, 20, 10));
+  nv::Guide guide;
+  guide.points = {{0, 0, 20}, {40, 30, 20}};
+  guide.dashed = true;
+  guide.onTop = true;
+  guide.width = 2;
+  p.guides.push_back(guide);
+  p.inference = nv::Inference{{40, 30, 20}, nv::InferenceKind::Endpoint, 0};
+
+  const Frame frame = renderFrame();
+  EXPECT_TRUE(writePng(frame, NV_FRAME_PNG)) << NV_FRAME_PNG;
+}
+
+}  // namespace
+}  // namespace nvtest
