@@ -5,6 +5,13 @@ namespace nv {
 // A tool's maker is defined in the tool's own file and declared here.
 using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
 
+// The solid tools; the pick-many maker serves Fillet, Bevel and Shell.
+std::unique_ptr<Tool> makePushPullTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeMoveTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeRotateTool(int index, Editor& editor);
+std::unique_ptr<Tool> makePickManyTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeLoftTool(int index, Editor& editor);
+
 namespace {
 
 // For the rows whose tool is not built yet.
@@ -25,21 +32,21 @@ const ToolMaker kMakers[kToolCount] = {
     // 5 Circle
     plainTool,
     // 6 Push/Pull
-    plainTool,
+    makePushPullTool,
     // 7 Move
-    plainTool,
+    makeMoveTool,
     // 8 Rotate
-    plainTool,
+    makeRotateTool,
     // 9 Tape Measure
     plainTool,
     // 10 Fillet
-    plainTool,
+    makePickManyTool,
     // 11 Bevel
-    plainTool,
+    makePickManyTool,
     // 12 Shell
-    plainTool,
+    makePickManyTool,
     // 13 Loft
-    plainTool,
+    makeLoftTool,
     // 14 Orbit
     plainTool,
     // 15 Pan
