@@ -132,7 +132,9 @@ class FormWindow : public QFrame {
       formResultBox->setFont(App::font);
       for (int op = 0; op <= 3; ++op) formResultBox->addItem(widen(nv::opName(op)));
       formResultBox->setCurrentIndex(std::clamp(formSpec.result, 0, 3));
-      place(*formResultBox, fieldLeft, y, fieldWidth + scaled(20), r);
+      // Wider than a field by the list's arrow, yet kept inside the form.
+      const int comboWidth = std::min(fieldWidth + scaled(20), width - scaled(4) - fieldLeft);
+      place(*formResultBox, fieldLeft, y, comboWidth, r);
       QObject::connect(formResultBox, &QComboBox::currentIndexChanged, this, [] { applyFeatureForm(); });
       y += r + g;
     }
