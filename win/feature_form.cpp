@@ -164,9 +164,14 @@ class FormWindow : public QFrame {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter: applyFeatureForm(); return;
-      case Qt::Key_Escape: closeFeatureForm(); return;
-      default: QFrame::keyPressEvent(event);
+      case Qt::Key_Enter:
+        applyFeatureForm();
+        return;
+      case Qt::Key_Escape:
+        closeFeatureForm();
+        return;
+      default:
+        QFrame::keyPressEvent(event);
     }
   }
 

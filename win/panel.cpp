@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QToolTip>
-#include <QWidget>
 
 namespace win {
 
@@ -17,8 +17,7 @@ QColor greyTextColour() {
   const QColor grey = QApplication::palette().color(QPalette::PlaceholderText);
   const double a = grey.alphaF();
   const auto mix = [a](int over, int under) { return int(over * a + under * (1 - a) + 0.5); };
-  return QColor(mix(grey.red(), face.red()), mix(grey.green(), face.green()),
-                mix(grey.blue(), face.blue()));
+  return QColor(mix(grey.red(), face.red()), mix(grey.green(), face.green()), mix(grey.blue(), face.blue()));
 }
 
 QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
@@ -48,6 +47,34 @@ bool showRegionTooltip(QWidget& owner, const std::vector<TipRegion>& store, QEve
   QToolTip::hideText();
   event->ignore();
   return true;
+}
+
+PanelWidget::PanelWidget(QWidget* parent, const char* name, std::vector<TipRegion>* tips, int* hover)
+    : QWidget(parent), tips_(tips), hover_(hover) {
+  setObjectName(name);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(hover != nullptr);
+  resize(10, 10);
+}
+
+int PanelWidget::itemAt(QPoint) const { return -1; }
+
+bool PanelWidget::event(QEvent* event) {
+  return (tips_ && showRegionTooltip(*this, *tips_, event)) || QWidget::event(event);
+}
+
+void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!hover_) return;
+  const int hit = itemAt(event->position().toPoint());
+  if (hit == *hover_) return;
+  *hover_ = hit;
+  update();
+}
+
+void PanelWidget::leaveEvent(QEvent*) {
+  if (!hover_) return;
+  *hover_ = -1;
+  update();
 }
 
 }  // namespace win

@@ -6,11 +6,11 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <vector>
 
 class QEvent;
-class QWidget;
 
 namespace win {
 
@@ -44,5 +44,26 @@ void registerTooltips(QWidget& owner, std::vector<TipRegion>& store, std::vector
 // mouse, shown until the mouse leaves that region; nothing elsewhere. False
 // for every other event.
 bool showRegionTooltip(QWidget& owner, const std::vector<TipRegion>& store, QEvent* event);
+
+// A panel of the main window: painted whole by paintEvent without erasing,
+// 10 x 10 until the main window lays it out. With a tooltip store it shows
+// those tooltips; with a hover index it keeps the item under the mouse there
+// (-1 none) and repaints when that changes.
+class PanelWidget : public QWidget {
+ public:
+  PanelWidget(QWidget* parent, const char* name, std::vector<TipRegion>* tips = nullptr,
+              int* hover = nullptr);
+
+ protected:
+  // The item at a point of the panel, -1 for none.
+  virtual int itemAt(QPoint point) const;
+  bool event(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  std::vector<TipRegion>* tips_;
+  int* hover_;
+};
 
 }  // namespace win

@@ -9,7 +9,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -17,13 +16,10 @@ namespace win {
 
 namespace {
 
-class StatusBar : public QWidget {
+class StatusBar : public PanelWidget {
  public:
-  explicit StatusBar(QWidget* parent) : QWidget(parent) {
-    setObjectName("NorvaleStatus");
-    setAttribute(Qt::WA_OpaquePaintEvent);
+  explicit StatusBar(QWidget* parent) : PanelWidget(parent, "NorvaleStatus") {
     App::valueBox = new ValueBox(this);
-    resize(10, 10);
   }
 
  protected:
@@ -68,9 +64,8 @@ void refreshStatusBar() {
   if (!box || !App::editor) return;
   if (!box->hasFocus()) {
     const nv::Editor& editor = *App::editor;
-    const std::string& live = !editor.typedText.empty() || !editor.activeTool
-                                  ? editor.typedText
-                                  : editor.activeTool->valueText;
+    const std::string& live =
+        !editor.typedText.empty() || !editor.activeTool ? editor.typedText : editor.activeTool->valueText;
     const QString shown = widen(live);
     if (box->text() != shown) box->setText(shown);
   }

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -72,25 +71,24 @@ void showChipMenu(const QWidget& timeline, int stepId) {
       for (const TimelineChip& chip : timelineChips)
         if (chip.stepId == stepId) openFeatureForm(stepId, screenRect(timeline, chip));
       break;
-    case 1: App::editor->toggleSuppressed(stepId); break;
-    case 3: App::editor->deleteStep(stepId); break;
-    default: break;
+    case 1:
+      App::editor->toggleSuppressed(stepId);
+      break;
+    case 3:
+      App::editor->deleteStep(stepId);
+      break;
+    default:
+      break;
   }
 }
 
-class Timeline : public QWidget {
+class Timeline : public PanelWidget {
  public:
-  explicit Timeline(QWidget* parent) : QWidget(parent) {
-    setObjectName("NorvaleTimeline");
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    resize(10, 10);
-  }
+  explicit Timeline(QWidget* parent)
+      : PanelWidget(parent, "NorvaleTimeline", &timelineTipTexts, &timelineHover) {}
 
  protected:
-  bool event(QEvent* event) override {
-    return showRegionTooltip(*this, timelineTipTexts, event) || QWidget::event(event);
-  }
+  int itemAt(QPoint point) const override { return chipAt(point); }
 
   void resizeEvent(QResizeEvent*) override {
     if (App::editor) layoutTimeline(*this, false);
@@ -106,8 +104,8 @@ class Timeline : public QWidget {
     const std::vector<nv::Feature>& steps = editor.model.features;
     if (steps.empty()) {
       painter.setPen(greyTextColour());
-      painter.drawText(rect().adjusted(scaled(10), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       kTimelineHint);
+      painter.drawText(rect().adjusted(scaled(10), 0, 0, 0),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kTimelineHint);
       return;
     }
     const int s = scaled(14);
@@ -120,24 +118,13 @@ class Timeline : public QWidget {
       painter.drawRoundedRect(chip.adjusted(0, 0, -1, -1), corner / 2.0, corner / 2.0);
       const nv::Feature& step = steps[i];
       const QColor colour = stepColour(editor, step);
-      drawIcon(painter, step.iconIndex(), chip.left() + scaled(8), chip.top() + (chip.height() - s) / 2, s, colour);
+      drawIcon(painter, step.iconIndex(), chip.left() + scaled(8), chip.top() + (chip.height() - s) / 2, s,
+               colour);
       painter.setPen(colour);
       const QRect text = chip.adjusted(s + scaled(8) + scaled(4), 0, 0, 0);
       painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        widen(nv::featureLabel(step)));
     }
-  }
-
-  void mouseMoveEvent(QMouseEvent* event) override {
-    const int hit = chipAt(event->position().toPoint());
-    if (hit == timelineHover) return;
-    timelineHover = hit;
-    update();
-  }
-
-  void leaveEvent(QEvent*) override {
-    timelineHover = -1;
-    update();
   }
 
   // The form opens on release, not on press.
@@ -184,7 +171,8 @@ void layoutTimeline(QWidget& timeline, bool scrollToEnd) {
   timelineContentWidth = x + scaled(4);
   const int most = maxScroll(timeline);
   if (scrollToEnd || timelineScroll > most) timelineScroll = most;
-  for (size_t i = 0; i < tips.size(); ++i) tips[i].rect = timelineChips[i].rect.translated(-timelineScroll, 0);
+  for (size_t i = 0; i < tips.size(); ++i)
+    tips[i].rect = timelineChips[i].rect.translated(-timelineScroll, 0);
   registerTooltips(timeline, timelineTipTexts, std::move(tips));
 }
 

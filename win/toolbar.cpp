@@ -11,7 +11,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWidget>
 
 #include <array>
 
@@ -34,8 +33,8 @@ const QColor kHoverOutline(200, 200, 200);
 const QColor kIconColour(40, 40, 40);
 
 // The tool groups of the left part, by tool index.
-const std::array<std::vector<int>, 5> kToolGroups = {{{0, 1}, {2, 3, 4, 5}, {6, 7, 8, 9},
-                                                      {10, 11, 12, 13}, {14, 15, 16}}};
+const std::array<std::vector<int>, 5> kToolGroups = {
+    {{0, 1}, {2, 3, 4, 5}, {6, 7, 8, 9}, {10, 11, 12, 13}, {14, 15, 16}}};
 
 // The running position while the buttons are laid out.
 struct ToolbarCursor {
@@ -110,19 +109,13 @@ int buttonAt(QPoint point) {
   return -1;
 }
 
-class Toolbar : public QWidget {
+class Toolbar : public PanelWidget {
  public:
-  explicit Toolbar(QWidget* parent) : QWidget(parent) {
-    setObjectName("NorvaleToolbar");
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    resize(10, 10);
-  }
+  explicit Toolbar(QWidget* parent)
+      : PanelWidget(parent, "NorvaleToolbar", &toolbarTipTexts, &toolbarHover) {}
 
  protected:
-  bool event(QEvent* event) override {
-    return showRegionTooltip(*this, toolbarTipTexts, event) || QWidget::event(event);
-  }
+  int itemAt(QPoint point) const override { return buttonAt(point); }
 
   void resizeEvent(QResizeEvent*) override {
     layoutToolbar(*this);
@@ -149,18 +142,6 @@ class Toolbar : public QWidget {
       drawIcon(painter, button.icon, r.left() + (r.width() - s) / 2, r.top() + (r.height() - s) / 2, s,
                kIconColour);
     }
-  }
-
-  void mouseMoveEvent(QMouseEvent* event) override {
-    const int hit = buttonAt(event->position().toPoint());
-    if (hit == toolbarHover) return;
-    toolbarHover = hit;
-    update();
-  }
-
-  void leaveEvent(QEvent*) override {
-    toolbarHover = -1;
-    update();
   }
 
   void mousePressEvent(QMouseEvent* event) override {

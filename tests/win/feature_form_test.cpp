@@ -190,10 +190,11 @@ struct StaleCase {
 
 TEST_F(FormTest, FormOfADeletedOrReplacedStepWritesNothing) {
   const std::vector<StaleCase> cases = {
-      {"deleted, Return", [](nv::Editor& e) { e.model.deleteFeature(1); },
-       [] { enterInFirstField("25"); }},
+      {"deleted, Return", [](nv::Editor& e) { e.model.deleteFeature(1); }, [] { enterInFirstField("25"); }},
       {"replaced, Return",
-       [](nv::Editor& e) { e.model.replaceFeature(nvtest::sketchStep(1, {nvtest::rectangle(7, 0, 0, 5, 5)})); },
+       [](nv::Editor& e) {
+         e.model.replaceFeature(nvtest::sketchStep(1, {nvtest::rectangle(7, 0, 0, 5, 5)}));
+       },
        [] { enterInFirstField("25"); }},
       {"replaced, Suppress",
        [](nv::Editor& e) { e.model.replaceFeature(nvtest::sketchStep(1, {nvtest::circle(8, 0, 0, 5)})); },

@@ -18,8 +18,8 @@ void turnWheel(int notches, bool sideways = false) {
   QWidget* timeline = win::App::timeline;
   const QPointF at(timeline->width() / 2, timeline->height() / 2);
   const QPoint delta = sideways ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
-  QWheelEvent wheel(at, timeline->mapToGlobal(at), {}, delta, Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
+  QWheelEvent wheel(at, timeline->mapToGlobal(at), {}, delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
   QApplication::sendEvent(timeline, &wheel);
 }
 

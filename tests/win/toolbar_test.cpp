@@ -39,11 +39,13 @@ TEST_F(PanelsTest, ToolbarButtonsAndSeparatorsSitWhereTheLayoutPutsThem) {
 
 TEST_F(PanelsTest, ToolbarButtonsCarryTheirToolsIconsAndTooltipsInOrder) {
   startAt(1);
-  const QStringList tips = {
-      "Select (Space)", "Eraser (E)", "Line (L)", "Arc (A)", "Rectangle (R)", "Circle (C)",
-      "Push/Pull (P)", "Move (M)", "Rotate (Q)", "Tape Measure (T)", "Fillet (U)", "Bevel (V)",
-      "Shell (W)", "Loft (J)", "Orbit (O)", "Pan (H)", "Zoom (Z)", "Zoom Extents (Shift+Z)",
-      "Undo (Ctrl+Z)", "Redo (Ctrl+Y)", "Export 3MF for the slicer (Ctrl+E)"};
+  const QStringList tips = {"Select (Space)",   "Eraser (E)",    "Line (L)",
+                            "Arc (A)",          "Rectangle (R)", "Circle (C)",
+                            "Push/Pull (P)",    "Move (M)",      "Rotate (Q)",
+                            "Tape Measure (T)", "Fillet (U)",    "Bevel (V)",
+                            "Shell (W)",        "Loft (J)",      "Orbit (O)",
+                            "Pan (H)",          "Zoom (Z)",      "Zoom Extents (Shift+Z)",
+                            "Undo (Ctrl+Z)",    "Redo (Ctrl+Y)", "Export 3MF for the slicer (Ctrl+E)"};
   ASSERT_EQ(win::toolbarButtons.size(), size_t(tips.size()));
   for (int i = 0; i < tips.size(); ++i) {
     const win::ToolbarButton& button = win::toolbarButtons[size_t(i)];
