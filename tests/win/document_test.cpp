@@ -12,13 +12,8 @@
 
 namespace {
 
+using wintest::fileText;
 using wintest::ShellTest;
-
-std::string fileText(const QString& path) {
-  std::string text;
-  nv::readFile(win::narrow(path), text);
-  return text;
-}
 
 TEST_F(ShellTest, TitleShowsTheStemAndAStarForUnsavedChanges) {
   start();

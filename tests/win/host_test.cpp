@@ -53,7 +53,7 @@ TEST_F(ShellTest, AnActionMaySetATimerFromInsideItsRun) {
     ++runs;
     win::App::host.after(0.01, [&] { ++runs; });
   });
-  QTRY_COMPARE_WITH_TIMEOUT(runs, 2, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, 1000));
   QTest::qWait(50);
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(win::timerCounter, first + 2);

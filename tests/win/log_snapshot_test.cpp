@@ -11,13 +11,8 @@
 
 namespace {
 
+using wintest::fileText;
 using wintest::ShellTest;
-
-std::string fileText(const QString& path) {
-  std::string text;
-  nv::readFile(win::narrow(path), text);
-  return text;
-}
 
 // Runs the application's event loop until something ends it, at most
 // `seconds`; the loop's exit code, or -99 when time ran out.
@@ -97,7 +92,15 @@ TEST_F(ShellTest, UnknownSceneLogsTheStartLineTakesTheSnapshotAndStaysOpen) {
     // The scene starts half a second after start-up, not before.
     EXPECT_EQ(fileText(log), "");
   });
-  EXPECT_EQ(runEventLoop(2.5), -99);
+  // Once the picture is logged, the test ends the loop itself a little later.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (fileText(log).find("snapshot") == std::string::npos) return;
+    poll.stop();
+    QTimer::singleShot(300, [] { QCoreApplication::exit(-98); });
+  });
+  poll.start(20);
+  EXPECT_EQ(runEventLoop(20), -98);
   EXPECT_EQ(fileText(log), "Norvale 0.3.2 (build 5)\nsnapshot " + win::narrow(shot) + "\n");
   EXPECT_TRUE(QFile::exists(shot));
   EXPECT_EQ(QImage(shot).size(), win::App::mainWindow->centralWidget()->size());

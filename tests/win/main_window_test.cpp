@@ -219,9 +219,12 @@ TEST_F(ShellTest, DroppingTwoFilesOpensTheFirst) {
   const QString second = writeModelFile("second.norvale");
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(win::App::mainWindow, &enter);
+  EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(win::App::mainWindow, &drop);
-  QTRY_COMPARE(title(), QString("first - Norvale"));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return title() == "first - Norvale"; }, 5000)) << title().toStdString();
   EXPECT_EQ(editor->model.features.size(), 4u);
   EXPECT_EQ(win::firstDroppedFile({QUrl("https://example.org/a.norvale"), QUrl::fromLocalFile(second)}),
             second);

@@ -1,9 +1,6 @@
 // The built program, started as a user or a script starts it, on the
 // virtual display.
-#include "editor/editor_fixtures.h"
-#include "editor/fake_host.h"
-#include "model/file_io.h"
-#include "model/model_file.h"
+#include "shell_fixture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -46,24 +43,31 @@ class ProgramTest : public ::testing::Test {
 
   QString logPath() const { return folder.filePath("run.log"); }
 
-  std::string log() const {
-    std::string text;
-    nv::readFile(logPath().toStdString(), text);
-    return text;
-  }
+  std::string log() const { return wintest::fileText(logPath()); }
 
-  // Waits until a top-level window with this title exists.
+  // Waits until the program shows a window with this title (other tests may
+  // have windows of the same title on the display).
   bool waitForTitle(const QString& title) {
+    const QString quoted = "\"" + title + "\"";
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
-      QProcess windows;
-      windows.start("xwininfo", {"-root", "-tree"});
-      windows.waitForFinished(5000);
-      if (QString::fromUtf8(windows.readAllStandardOutput()).contains("\"" + title + "\"")) return true;
+      for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
+        if (!line.contains(quoted + ":")) continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
+        if (pid == QString::number(program.processId())) return true;
+      }
       QTest::qWait(50);
     }
     return false;
+  }
+
+  static QString run(const QString& command, const QStringList& arguments) {
+    QProcess process;
+    process.start(command, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
   }
 
   bool waitForLog(const std::string& part) {

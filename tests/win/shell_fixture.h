@@ -27,6 +27,13 @@
 
 namespace wintest {
 
+// The whole file; empty when it cannot be read.
+inline std::string fileText(const QString& path) {
+  std::string text;
+  nv::readFile(win::narrow(path), text);
+  return text;
+}
+
 struct Message {
   QMessageBox::Icon icon;
   QString caption;
