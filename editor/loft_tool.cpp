@@ -42,13 +42,10 @@ class LoftTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = kFirstPrompt;
-  }
-
+  // Waiting for the first pick again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = kFirstPrompt;
     first.reset();
     firstHighlight.reset();
     cache = LoftCache();

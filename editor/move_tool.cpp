@@ -29,13 +29,10 @@ class MoveTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = kPickPrompt;
-  }
-
+  // Waiting for the first pick again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = kPickPrompt;
     target.reset();
     from.reset();
     translation = {0, 0, 0};

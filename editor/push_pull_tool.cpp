@@ -38,13 +38,10 @@ class PushPullTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = kPickPrompt;
-  }
-
+  // Waiting for the first pick again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = kPickPrompt;
     picked.reset();
     body.reset();
     faceName.clear();
@@ -117,7 +114,8 @@ class PushPullTool : public Tool {
       return true;
     }
     // The pointer's side decides unless the typed value is itself negative.
-    commit(distance < 0 ? -std::fabs(*v) : *v);
+    // A pointer still on the face (rounding either side of 0) takes no side.
+    commit(distance < -kZeroDistance ? -std::fabs(*v) : *v);
     return true;
   }
 

@@ -1,5 +1,5 @@
 // The world axes and the marker of the inferred point.
-#include "editor/axis_colors.h"
+#include "editor/inference.h"
 #include "editor/preview.h"
 #include "editor/render_draw.h"
 #include "editor/view.h"

@@ -59,13 +59,10 @@ class RotateTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = kCenterPrompt;
-  }
-
+  // Waiting for the first pick again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = kCenterPrompt;
     target.reset();
     center.reset();
     start.reset();

@@ -2,35 +2,40 @@
 
 namespace nv {
 
-// A tool's maker is defined in the tool's own file and declared here.
-using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
-
-// The solid tools; the pick-many maker serves Fillet, Bevel and Shell.
+// Each tool's maker, defined in the tool's own file; one camera maker serves
+// Orbit, Pan and Zoom, one pick-many maker Fillet, Bevel and Shell.
+std::unique_ptr<Tool> makeSelectTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeEraserTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeLineTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeArcTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeRectTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeCircleTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeTapeTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeCameraTool(int index, Editor& editor);
 std::unique_ptr<Tool> makePushPullTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeMoveTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeRotateTool(int index, Editor& editor);
 std::unique_ptr<Tool> makePickManyTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeLoftTool(int index, Editor& editor);
 
-namespace {
+using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
 
-// For the rows whose tool is not built yet.
-std::unique_ptr<Tool> plainTool(int, Editor& editor) { return std::make_unique<Tool>(editor); }
+namespace {
 
 // One maker per tool index (the camera tools learn theirs from `index`).
 const ToolMaker kMakers[kToolCount] = {
     // 0 Select
-    plainTool,
+    makeSelectTool,
     // 1 Eraser
-    plainTool,
+    makeEraserTool,
     // 2 Line
-    plainTool,
+    makeLineTool,
     // 3 Arc
-    plainTool,
+    makeArcTool,
     // 4 Rectangle
-    plainTool,
+    makeRectTool,
     // 5 Circle
-    plainTool,
+    makeCircleTool,
     // 6 Push/Pull
     makePushPullTool,
     // 7 Move
@@ -38,7 +43,7 @@ const ToolMaker kMakers[kToolCount] = {
     // 8 Rotate
     makeRotateTool,
     // 9 Tape Measure
-    plainTool,
+    makeTapeTool,
     // 10 Fillet
     makePickManyTool,
     // 11 Bevel
@@ -48,11 +53,11 @@ const ToolMaker kMakers[kToolCount] = {
     // 13 Loft
     makeLoftTool,
     // 14 Orbit
-    plainTool,
+    makeCameraTool,
     // 15 Pan
-    plainTool,
+    makeCameraTool,
     // 16 Zoom
-    plainTool,
+    makeCameraTool,
 };
 
 }  // namespace

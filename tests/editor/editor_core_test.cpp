@@ -56,11 +56,11 @@ TEST_F(EditorCore, ToolsAreMadeOnceAndKept) {
     EXPECT_EQ(editor.tools[i]->editor, &editor);
   }
   nv::Tool* line = editor.tools[2].get();
-  line->label = "kept";
+  line->cursor = 2;  // a member the line tool's activation leaves alone
   editor.setTool(3);
   editor.setTool(2);
   EXPECT_EQ(editor.tools[2].get(), line);
-  EXPECT_EQ(line->label, "kept");
+  EXPECT_EQ(line->cursor, 2);
 }
 
 TEST_F(EditorCore, BoundsAndSceneRadius) {
