@@ -125,10 +125,15 @@ bool Body::isSolid() const { return nk_has_solid(handle_); }
 double Body::volume() const { return nk_volume(handle_); }
 
 void Body::bounds(V3& min, V3& max) const {
-  double b[6] = {};
-  nk_bounds(handle_, b);
-  min = {b[0], b[1], b[2]};
-  max = {b[3], b[4], b[5]};
+  if (!haveBounds_) {
+    double b[6];
+    nk_bounds(handle_, b);
+    boundsMin_ = {b[0], b[1], b[2]};
+    boundsMax_ = {b[3], b[4], b[5]};
+    haveBounds_ = true;
+  }
+  min = boundsMin_;
+  max = boundsMax_;
 }
 
 double Body::closestPoints(const Body& other, V3& onThis, V3& onOther) const {
