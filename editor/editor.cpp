@@ -59,7 +59,8 @@ void Editor::refresh() {
         break;
       case SelectionItem::kBody:
         if (std::shared_ptr<Body> body = state.bodyAt(item.id)) {
-          for (int i = 0; i < body->edgeCount(); ++i) next.edgeHighlights.push_back({item.id, false, i});
+          for (int i = 0; i < body->edgeCount(); ++i)
+            next.edgeHighlights.push_back({item.id, false, i});
           for (int i = 0; i < body->faceCount(); ++i) {
             next.faceHighlights.push_back({item.id, false, i, false});
           }

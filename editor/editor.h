@@ -35,8 +35,7 @@ struct SelectionItem {
   // The owner is a sketch (whole sketch, or a face or edge of its regions).
   bool ownerIsSketch() const { return kind == kSketch || isSketchRegion; }
   bool operator==(const SelectionItem& o) const {
-    return kind == o.kind && id == o.id && isSketchRegion == o.isSketchRegion &&
-           index == o.index;
+    return kind == o.kind && id == o.id && isSketchRegion == o.isSketchRegion && index == o.index;
   }
   bool operator!=(const SelectionItem& o) const { return !(*this == o); }
 };
@@ -75,7 +74,7 @@ class Editor {
   std::array<std::unique_ptr<Tool>, kToolCount> tools;  // made on first use, kept
   Tool* activeTool = nullptr;
   int activeIndex = 0;
-  std::optional<int> currentStep;  // the step a typed value edits afterwards
+  std::optional<int> currentStep;               // the step a typed value edits afterwards
   std::vector<std::vector<Feature>> undoStack;  // oldest first, at most kUndoLimit
   std::vector<std::vector<Feature>> redoStack;  // most recent last
   int flashSerial = 0;
@@ -111,8 +110,9 @@ class Editor {
   void clearFitResult();
 
   // ---- history commands ----
-  // The model's next step id, incremented; none (with a message) when the
-  // model has no id left.
+  // The model's next step id, incremented: every new step takes its id here.
+  // None (with a message) when the next id is the largest int, as a file may
+  // carry it, so that taking it would leave no id after it.
   std::optional<int> takeStepId();
   // Adds a new step. A step holding a number that is not finite is refused
   // with a beep; the answer says whether the step went in.
@@ -187,8 +187,7 @@ class Editor {
  private:
   // Undo and redo: the last snapshot of `from` becomes the step list, the
   // current list goes onto `to`.
-  void swapHistory(std::vector<std::vector<Feature>>& from,
-                   std::vector<std::vector<Feature>>& to);
+  void swapHistory(std::vector<std::vector<Feature>>& from, std::vector<std::vector<Feature>>& to);
   // A step that may go in: every number finite; otherwise a beep.
   bool acceptable(const Feature& step);
   // Flashes the model's error for the step, when it has one.

@@ -13,7 +13,9 @@ bool finite(V3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfi
 
 bool finite(const ShapeRef& ref) { return finite(ref.point) && finite(ref.normal); }
 
-bool finite(const Plane& p) { return finite(p.origin) && finite(p.x) && finite(p.y) && finite(p.n); }
+bool finite(const Plane& p) {
+  return finite(p.origin) && finite(p.x) && finite(p.y) && finite(p.n);
+}
 
 bool finite(const Shape2D& s) {
   for (const P2& p : s.pts) {

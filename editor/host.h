@@ -34,8 +34,7 @@ class Host {
   // the host's own copy of the list; nothing when dismissed.
   virtual void showMenu(const std::vector<MenuItem>& items) = 0;
   // A UTF-8 path to save to, or "" when cancelled. `extension` has no dot.
-  virtual std::string askSavePath(const std::string& defaultName,
-                                  const std::string& extension) = 0;
+  virtual std::string askSavePath(const std::string& defaultName, const std::string& extension) = 0;
   // A warning the user must acknowledge.
   virtual void warn(const std::string& text) = 0;
   // The view re-reads the active tool's cursor kind.

@@ -22,9 +22,9 @@ using Rgba = std::array<float, 4>;
 struct Guide {
   std::vector<V3> points;
   Rgba color{0, 0, 0, 1};
-  float width = 1;      // logical pixels
+  float width = 1;  // logical pixels
   bool dashed = false;
-  bool onTop = false;   // drawn with the depth test off
+  bool onTop = false;  // drawn with the depth test off
 };
 
 // A translucent (or opaque) result body drawn from its display mesh.
@@ -39,7 +39,7 @@ struct FaceHighlight {
   int owner = 0;          // step id of the body or sketch
   bool isRegion = false;  // the face is on the region body of sketch `owner`
   int face = 0;
-  bool strong = false;    // selected or picked, rather than hovered
+  bool strong = false;  // selected or picked, rather than hovered
 };
 
 struct EdgeHighlight {
@@ -69,8 +69,8 @@ struct Inference {
 struct Preview {
   std::vector<Guide> guides;
   std::vector<Ghost> ghosts;
-  std::set<int> maskedBodies;   // bodies drawn only through their ghost
-  std::set<int> maskedRegions;  // sketches whose region faces are left out
+  std::set<int> maskedBodies;                   // bodies drawn only through their ghost
+  std::set<int> maskedRegions;                  // sketches whose region faces are left out
   std::vector<std::shared_ptr<Body>> overlaps;  // fit check, filled by the editor
   std::optional<Inference> inference;
   std::vector<FaceHighlight> faceHighlights;

@@ -68,7 +68,8 @@ std::optional<int> curveIdOfEdge(const std::string& edgeName) {
   const size_t colon = edgeName.rfind(':');
   if (colon == std::string::npos) return std::nullopt;
   const size_t end = edgeName.find('#', colon + 1);
-  const std::string text = edgeName.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+  const std::string text =
+      edgeName.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
   // Curve ids of shapes near the int limit wrap around to negative numbers.
   const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
   if (text.size() == digits || text.size() - digits > 10) return std::nullopt;
@@ -94,7 +95,8 @@ std::optional<std::vector<Shape2D>> eraseCurve(const std::vector<Shape2D>& shape
   auto found = std::find_if(shapes.begin(), shapes.end(), owns);
   if (found == shapes.end()) return std::nullopt;
   const Shape2D erased = *found;
-  const unsigned segment = static_cast<unsigned>(curveId) - static_cast<unsigned>(erased.id) * kSegmentsPerShape;
+  const unsigned segment =
+      static_cast<unsigned>(curveId) - static_cast<unsigned>(erased.id) * kSegmentsPerShape;
   std::vector<Shape2D> rest(shapes.begin(), found);
   rest.insert(rest.end(), found + 1, shapes.end());
   if (erased.kind != kPolyline) return rest;

@@ -52,8 +52,7 @@ void Tool::mouseDown(const MouseEvent& event) {
 }
 
 void Tool::mouseDrag(const MouseEvent& event) {
-  if (pressPoint &&
-      std::hypot(event.x - pressPoint->x, event.y - pressPoint->y) > kDragPixels) {
+  if (pressPoint && std::hypot(event.x - pressPoint->x, event.y - pressPoint->y) > kDragPixels) {
     dragged = true;
   }
   hover(event.point());

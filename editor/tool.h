@@ -87,9 +87,9 @@ class Tool {
 
   Preview preview;
   std::string prompt;
-  std::string label;      // value label ("Length", "Radius", ...)
-  std::string valueText;  // shown in the value box while nothing is typed
-  int cursor = 1;         // 0 plain arrow, 1 arrow with the tool's badge, 2 not allowed
+  std::string label;            // value label ("Length", "Radius", ...)
+  std::string valueText;        // shown in the value box while nothing is typed
+  int cursor = 1;               // 0 plain arrow, 1 arrow with the tool's badge, 2 not allowed
   std::optional<int> axisLock;  // 0 X, 1 Y, 2 Z
   Editor* editor;               // never null
   std::optional<V2> pressPoint;

@@ -34,10 +34,17 @@ Mat4 multiply(const Mat4& a, const Mat4& b) {
   return out;
 }
 
-// m x (x, y, z, w) divided by its fourth component.
+// out = m x (x, y, z, w).
+void apply(const double m[16], double x, double y, double z, double w, double out[4]) {
+  for (int r = 0; r < 4; ++r) {
+    out[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3] * w;
+  }
+}
+
+// m x (x, y, z, 1) divided by its fourth component.
 V3 transformPoint(const double m[16], double x, double y, double z) {
   double out[4];
-  for (int r = 0; r < 4; ++r) out[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+  apply(m, x, y, z, 1, out);
   return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
 }
 
@@ -104,8 +111,8 @@ Mat4 View::projectionMatrix() const {
 }
 
 const Mat4& View::viewProjection() {
-  std::vector<double> key{target.x, target.y, target.z, distance, azimuth, elevation,
-                          ortho ? 1.0 : 0.0, width,    height,   sceneRadius()};
+  std::vector<double> key{target.x,  target.y,          target.z, distance, azimuth,
+                          elevation, ortho ? 1.0 : 0.0, width,    height,   sceneRadius()};
   if (key != cacheKey) {
     cacheKey = std::move(key);
     cachedMatrix = multiply(projectionMatrix(), viewMatrix());
@@ -114,9 +121,8 @@ const Mat4& View::viewProjection() {
 }
 
 bool View::project(V3 p, V2& pixel) {
-  const Mat4& m = viewProjection();
   double c[4];
-  for (int r = 0; r < 4; ++r) c[r] = m[4 * r] * p.x + m[4 * r + 1] * p.y + m[4 * r + 2] * p.z + m[4 * r + 3];
+  apply(viewProjection().data(), p.x, p.y, p.z, 1, c);
   if (c[3] <= 1e-9) return false;
   pixel = {width * (c[0] / c[3] + 1) / 2, height * (c[1] / c[3] + 1) / 2};
   return true;
@@ -154,7 +160,7 @@ void View::pan(double dx, double dy) {
 void View::zoomAt(double factor, V2 pixel) {
   V3 o, r;
   unproject(pixel, o, r);
-  o = o - 10 * distance * r;  // behind the eye, so a parallel view's ray starts in front of the target
+  o = o - 10 * distance * r;  // well back, so the target's plane lies ahead of the ray's start
   const V3 b = back();
   const double denom = dot(r, b);
   if (std::abs(denom) >= kTiny) {

@@ -31,8 +31,8 @@ class View {
   Editor* editor = nullptr;
   V3 target{0, 0, 0};
   double distance = 300;
-  double azimuth = -1.05;   // radians about +Z, never wrapped
-  double elevation = 0.55;  // radians above the XY plane
+  double azimuth = -1.05;           // radians about +Z, never wrapped
+  double elevation = 0.55;          // radians above the XY plane
   double fov = 0.6108652381980153;  // vertical, 35 degrees; never changed
   bool ortho = false;
   double width = 800, height = 600;

@@ -224,8 +224,8 @@ TEST(Camera, MovesRedrawAndRehoverTheActiveTool) {
   spy.forget();
   editor.view.pan(3, 4);
   EXPECT_EQ(spy.calls, (std::vector<std::string>{"hover 120 80"}));
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"redraw", "redraw", "statusChanged",
-                                                  "cursorChanged"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"redraw", "redraw", "statusChanged", "cursorChanged"}));
 }
 
 TEST(Camera, VisibilityFollowsTheEditorsHiddenSets) {
@@ -258,9 +258,7 @@ TEST(Camera, CachedMatrixFollowsEveryInput) {
   EXPECT_TRUE(changes([&] { view.ortho = true; }));
   EXPECT_TRUE(changes([&] { view.target.z = 5; }));
   // A model far bigger than the default box moves the far plane.
-  EXPECT_TRUE(changes([&] {
-    editor.model.addFeature(nvtest::rectSketch(1, 0, 0, 400, 300));
-  }));
+  EXPECT_TRUE(changes([&] { editor.model.addFeature(nvtest::rectSketch(1, 0, 0, 400, 300)); }));
   EXPECT_FALSE(changes([] {}));
   // The field of view is not an input of the cache.
   EXPECT_FALSE(changes([&] { view.fov = 1; }));

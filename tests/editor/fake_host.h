@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,11 @@ class FakeHost : public nv::Host {
     std::function<void()> action;
   };
 
-  std::vector<std::string> calls;  // "redraw", "statusChanged", "after 4", ...
-  double now = 0;                  // seconds on the virtual clock
-  std::vector<Timer> timers;       // pending, in the order they were set
-  std::vector<nv::MenuItem> menu;  // the last showMenu entries
-  std::string savePath;            // what askSavePath answers
+  std::vector<std::string> calls;         // "redraw", "statusChanged", "after 4", "after 0.5", ...
+  double now = 0;                         // seconds on the virtual clock
+  std::vector<Timer> timers;              // pending, in the order they were set
+  std::vector<nv::MenuItem> menu;         // the last showMenu entries
+  std::string savePath;                   // what askSavePath answers
   std::vector<std::string> saveRequests;  // "<default name>|<extension>"
   std::vector<std::string> warnings;
   int beeps = 0;
@@ -37,7 +38,9 @@ class FakeHost : public nv::Host {
     ++beeps;
   }
   void after(double seconds, std::function<void()> action) override {
-    calls.push_back("after " + std::to_string(seconds));
+    std::ostringstream text;
+    text << "after " << seconds;
+    calls.push_back(text.str());
     timers.push_back({now + seconds, std::move(action)});
   }
   void showMenu(const std::vector<nv::MenuItem>& items) override {
