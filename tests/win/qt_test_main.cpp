@@ -1,10 +1,12 @@
-// The shell's tests run inside one QApplication, offscreen unless a
+// The shell's tests run inside one QApplication: on the X display when there
+// is one (the 3-D view's GL widget needs it), offscreen otherwise, unless a
 // platform is chosen in the environment.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,161 @@
+#include "shell_fixture.h"
+
+#include "win/commands.h"
+#include "win/document.h"
+#include "win/recent_documents.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using wintest::fileText;
+using wintest::ShellTest;
+
+TEST_F(ShellTest, TitleShowsTheStemAndAStarForUnsavedChanges) {
+  start();
+  EXPECT_EQ(title(), "Untitled - Norvale");
+  nvtest::rectangleSketch(*editor);
+  editor->dirty = true;
+  win::App::host.historyChanged();
+  EXPECT_EQ(title(), "*Untitled - Norvale");
+  win::App::documentPath = "/tmp/v1.2/bracket.final.norvale";
+  win::updateTitle();
+  EXPECT_EQ(title(), "*bracket.final - Norvale");
+}
+
+TEST_F(ShellTest, SaveAndOpenRoundTrip) {
+  start();
+  nvtest::box(*editor);
+  editor->hiddenSketches.insert(1);
+  editor->dirty = true;
+  chosenPath = folder.filePath("plate.norvale");
+  EXPECT_TRUE(win::saveDocument(false));
+  ASSERT_EQ(fileRequests.size(), 1u);
+  EXPECT_EQ(fileRequests[0].initialName, "Untitled.norvale");
+  EXPECT_EQ(fileRequests[0].defaultExtension, "norvale");
+  EXPECT_EQ(title(), "plate - Norvale");
+  EXPECT_EQ(editor->path, "plate");
+  EXPECT_FALSE(editor->dirty);
+  const std::string saved = fileText(chosenPath);
+  EXPECT_EQ(saved, nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches));
+
+  // Save again goes to the same file without asking.
+  EXPECT_TRUE(win::saveDocument(false));
+  EXPECT_EQ(fileRequests.size(), 1u);
+
+  win::newDocument();
+  EXPECT_EQ(title(), "Untitled - Norvale");
+  EXPECT_TRUE(editor->model.features.empty());
+  EXPECT_TRUE(editor->path.empty());
+
+  EXPECT_TRUE(win::openDocument(chosenPath));
+  EXPECT_EQ(title(), "plate - Norvale");
+  EXPECT_EQ(editor->model.features.size(), 2u);
+  EXPECT_EQ(editor->hiddenSketches, std::set<int>{1});
+  EXPECT_TRUE(messages.empty());
+
+  // Save As offers the stem with only its last extension dropped.
+  win::App::documentPath = folder.filePath("bracket.final.norvale");
+  chosenPath.clear();
+  EXPECT_FALSE(win::saveDocument(true));
+  EXPECT_EQ(fileRequests.back().initialName, "bracket.final.norvale");
+}
+
+TEST_F(ShellTest, ARejectedFileShowsItsMessageAndKeepsTheTitle) {
+  start();
+  const QString good = writeModelFile("good.norvale");
+  ASSERT_TRUE(win::openDocument(good));
+  const QString bad = folder.filePath("bad.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(win::narrow(bad), "[1, 2]"));
+  EXPECT_FALSE(win::openDocument(bad));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "The file is not a Norvale model.");
+  EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(title(), "good - Norvale");
+  EXPECT_EQ(win::App::documentPath, good);
+
+  const QString missing = folder.filePath("missing.norvale");
+  EXPECT_FALSE(win::openDocument(missing));
+  EXPECT_EQ(messages.back().text, "Could not read " + missing + ".");
+  EXPECT_EQ(title(), "good - Norvale");
+}
+
+TEST_F(ShellTest, AFailedSaveWarnsAndKeepsTheOldFileAndTheStar) {
+  start();
+  const QString path = writeModelFile("part.norvale");
+  ASSERT_TRUE(win::openDocument(path));
+  const std::string before = fileText(path);
+  editor->model.deleteFeature(4);
+  editor->dirty = true;
+  win::updateTitle();
+  // The temporary file beside the target cannot be made.
+  ASSERT_TRUE(QDir(folder.path()).mkdir("part.norvale.tmp"));
+  EXPECT_FALSE(win::saveDocument(false));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Could not save " + path + ".");
+  EXPECT_EQ(title(), "*part - Norvale");
+  EXPECT_TRUE(editor->dirty);
+  EXPECT_EQ(fileText(path), before);
+
+  // The prompt before closing is then cancelled too.
+  answer = QMessageBox::Yes;
+  EXPECT_FALSE(win::confirmDiscard());
+}
+
+TEST_F(ShellTest, SavePromptOnlyForChangedModelsWithSteps) {
+  start();
+  editor->dirty = true;  // for example after undoing every step
+  EXPECT_TRUE(win::confirmDiscard());
+  EXPECT_TRUE(messages.empty());
+  nvtest::rectangleSketch(*editor);
+  answer = QMessageBox::No;
+  EXPECT_TRUE(win::confirmDiscard());
+  EXPECT_EQ(messages.size(), 1u);
+  answer = QMessageBox::Cancel;
+  win::newDocument();
+  EXPECT_EQ(editor->model.features.size(), 1u);
+}
+
+TEST_F(ShellTest, DialogInitialNameIsCutTo1039Characters) {
+  start();
+  win::fileDialog(false, QString(1040, 'n'), "All files (*)", "norvale");
+  EXPECT_EQ(fileRequests.back().initialName.size(), 1039);
+}
+
+TEST_F(ShellTest, StartedWithAFileOpensItAndFramesIt) {
+  const QString path = writeModelFile("hinge.v2.norvale");
+  start({"norvale", path});
+  EXPECT_EQ(title(), "hinge.v2 - Norvale");
+  EXPECT_EQ(editor->model.features.size(), 4u);
+  EXPECT_LT(editor->view.distance, 300);
+}
+
+TEST_F(ShellTest, OpenedFilesJoinTheDesktopRecentList) {
+  start();
+  const QString list = folder.filePath("data/recently-used.xbel");
+  ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+  const std::string foreign =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+      "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+      "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <bookmark href=\"file:///tmp/letter.txt\" added=\"2024-01-01T00:00:00Z\"/>\n</xbel>\n";
+  ASSERT_TRUE(nv::writeFileAtomic(win::narrow(list), foreign));
+  const QString path = writeModelFile("gear wheel.norvale");
+  ASSERT_TRUE(win::openDocument(path));
+  ASSERT_TRUE(win::openDocument(path));
+  const QString text = QString::fromStdString(fileText(list));
+  EXPECT_TRUE(text.contains("file:///tmp/letter.txt"));
+  EXPECT_EQ(text.count("gear%20wheel.norvale"), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains("name=\"Norvale\""));
+
+  // A list that cannot be parsed is left as it was.
+  ASSERT_TRUE(nv::writeFileAtomic(win::narrow(list), "<xbel><bookmark"));
+  win::addRecentDocument(path);
+  EXPECT_EQ(fileText(list), "<xbel><bookmark");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The built program, started as a user or a script starts it, on the
+// virtual display.
+#include "shell_fixture.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
+        << "the program test needs an X display (scripts/test starts one)";
+    ASSERT_TRUE(folder.isValid());
+  }
+
+  void TearDown() override {
+    if (program.state() != QProcess::NotRunning) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+  }
+
+  void launch(const QStringList& arguments, const QString& snapshot) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
+    environment.insert("NORVALE_LOG", logPath());
+    environment.insert("NORVALE_SCENE", "no-such-scene");
+    environment.insert("NORVALE_SNAPSHOT", snapshot);
+    program.setProcessEnvironment(environment);
+    program.start(NV_PROGRAM, arguments);
+    ASSERT_TRUE(program.waitForStarted(10000));
+  }
+
+  QString logPath() const { return folder.filePath("run.log"); }
+
+  std::string log() const { return wintest::fileText(logPath()); }
+
+  // Waits until the program shows a window with this title (other tests may
+  // have windows of the same title on the display).
+  bool waitForTitle(const QString& title) {
+    const QString quoted = "\"" + title + "\"";
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+      for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
+        if (!line.contains(quoted + ":")) continue;
+        const QString id = line.trimmed().section(' ', 0, 0);
+        const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
+        if (pid == QString::number(program.processId())) return true;
+      }
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  static QString run(const QString& command, const QStringList& arguments) {
+    QProcess process;
+    process.start(command, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  bool waitForLog(const std::string& part) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+      if (log().find(part) != std::string::npos) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  QTemporaryDir folder;
+  QProcess program;
+};
+
+TEST_F(ProgramTest, StartedWithAModelItShowsItAndSavesItsPicture) {
+  nvtest::FakeHost host;
+  nv::Editor editor(host);
+  nvtest::boxWithCylinder(editor);
+  const QString model = folder.filePath("bracket.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+  // Kept in the build folder for a person to look at.
+  const QString snapshot = QString(NV_BUILD_DIR) + "/norvale_window.png";
+  QFile::remove(snapshot);
+
+  launch({model}, snapshot);
+  EXPECT_TRUE(waitForTitle("bracket - Norvale"));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot " + snapshot.toStdString() + "\n");
+
+  const QImage picture(snapshot);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_FALSE(picture.hasAlphaChannel());
+  // The client area below the menu bar, at most 1180 x 760 on the 1920 x 1200 screen.
+  EXPECT_EQ(picture.width(), 1180);
+  EXPECT_GT(picture.height(), 700);
+  EXPECT_LT(picture.height(), 760);
+  std::set<QRgb> colours;
+  for (int y = 45; y < picture.height() - 70; y += 3)
+    for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+  EXPECT_GT(colours.size(), 50u);
+  // An unknown scene leaves the program open.
+  EXPECT_FALSE(program.waitForFinished(500));
+}
+
+TEST_F(ProgramTest, APictureThatCannotBeSavedEndsTheRunWithOne) {
+  const QString snapshot = folder.filePath("no/such/folder/shot.png");
+  launch({}, snapshot);
+  EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
+}
+
+}  // namespace

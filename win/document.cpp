@@ -1,0 +1,126 @@
+#include "win/document.h"
+
+#include "editor/editor.h"
+#include "model/file_io.h"
+#include "model/model_file.h"
+#include "win/app.h"
+#include "win/dialogs.h"
+#include "win/recent_documents.h"
+#include "win/text.h"
+
+#include <QMainWindow>
+
+#include <exception>
+
+namespace win {
+
+namespace {
+
+const char* const modelFilter = "Norvale model (*.norvale);;All files (*)";
+
+QString documentName() {
+  return App::documentPath.isEmpty() ? QStringLiteral("Untitled") : fileStem(App::documentPath);
+}
+
+void showError(const QString& text) { messageBox(QMessageBox::Critical, "Norvale", text); }
+
+// A fresh editor camera, as at start-up.
+void resetCamera(nv::View& view) {
+  const nv::View fresh;
+  view.target = fresh.target;
+  view.distance = fresh.distance;
+  view.azimuth = fresh.azimuth;
+  view.elevation = fresh.elevation;
+  view.fov = fresh.fov;
+  view.ortho = fresh.ortho;
+}
+
+}  // namespace
+
+void updateTitle() {
+  if (!App::mainWindow) return;
+  const bool dirty = App::editor && App::editor->dirty;
+  App::mainWindow->setWindowTitle((dirty ? "*" : "") + documentName() + " - Norvale");
+}
+
+QString fileStem(const QString& path) {
+  const QString name = path.mid(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  const qsizetype dot = name.lastIndexOf('.');
+  return dot < 0 ? name : name.left(dot);
+}
+
+bool confirmDiscard() {
+  const nv::Editor* editor = App::editor;
+  if (!editor || !editor->dirty || editor->model.features.empty()) return true;
+  switch (messageBox(QMessageBox::Warning, "Norvale", "Save changes to " + documentName() + "?",
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return saveDocument(false);
+    case QMessageBox::No: return true;
+    default: return false;
+  }
+}
+
+bool saveDocument(bool saveAs) {
+  nv::Editor* editor = App::editor;
+  if (!editor) return false;
+  QString path = App::documentPath;
+  if (saveAs || path.isEmpty()) {
+    path = fileDialog(true, documentName() + ".norvale", modelFilter, "norvale");
+    if (path.isEmpty()) return false;
+  }
+  const std::string text = nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches);
+  if (!nv::writeFileAtomic(narrow(path), text)) {
+    showError("Could not save " + path + ".");
+    return false;
+  }
+  App::documentPath = path;
+  editor->path = narrow(fileStem(path));
+  editor->dirty = false;
+  updateTitle();
+  return true;
+}
+
+void newDocument() {
+  nv::Editor* editor = App::editor;
+  if (!editor || !confirmDiscard()) return;
+  editor->clear();
+  App::documentPath.clear();
+  updateTitle();
+  resetCamera(editor->view);
+  editor->view.zoomExtents();
+}
+
+void openDocumentDialog() {
+  if (!confirmDiscard()) return;
+  const QString path = fileDialog(false, QString(), modelFilter, "norvale");
+  if (!path.isEmpty()) openDocument(path);
+}
+
+bool openDocument(const QString& path) {
+  nv::Editor* editor = App::editor;
+  if (!editor) return false;
+  std::string text;
+  if (!nv::readFile(narrow(path), text)) {
+    showError("Could not read " + path + ".");
+    return false;
+  }
+  try {
+    editor->load(text);
+  } catch (const std::exception& error) {
+    showError(widen(error.what()));
+    return false;
+  }
+  App::documentPath = path;
+  editor->path = narrow(fileStem(path));
+  updateTitle();
+  editor->view.zoomExtents();
+  addRecentDocument(path);
+  return true;
+}
+
+QString fileDialog(bool save, const QString& initialName, const QString& filter,
+                   const QString& defaultExtension) {
+  return dialogs().chooseFile({save, initialName.left(1039), filter, defaultExtension});
+}
+
+}  // namespace win

@@ -1,0 +1,151 @@
+#include "win/main_window.h"
+
+#include "win/app.h"
+#include "win/dpi.h"
+#include "win/document.h"
+#include "win/menus.h"
+#include "win/view_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace win {
+
+namespace {
+
+// The main window's client area: lays out the panes when resized and shows
+// its grey background in the gaps between them.
+class ClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { layoutMainWindow(); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 200, 200)); }
+};
+
+// A panel that later code paints; until then it shows the system button face.
+QWidget* createPane(QWidget* parent, const char* name) {
+  auto* pane = new QWidget(parent);
+  pane->setObjectName(name);
+  pane->setAutoFillBackground(true);
+  pane->setBackgroundRole(QPalette::Button);
+  return pane;
+}
+
+void applyMinimumSize(QWidget& window) { window.setMinimumSize(scaled(720), scaled(480)); }
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  App::mainWindow = this;
+  setObjectName("NorvaleMain");
+  setWindowTitle("Untitled - Norvale");
+  setAcceptDrops(true);
+  createUiFonts();
+  buildMenuBar(*menuBar());
+  auto* client = new ClientArea(this);
+  client->setObjectName("NorvaleClient");
+  setCentralWidget(client);
+  App::toolbar = createPane(client, "NorvaleToolbar");
+  App::view = new ViewWindow(client);
+  App::timeline = createPane(client, "NorvaleTimeline");
+  App::statusBar = createPane(client, "NorvaleStatus");
+  App::tip = new TipWindow(this);
+  applyMinimumSize(*this);
+}
+
+MainWindow::~MainWindow() {
+  App::mainWindow = nullptr;
+  App::toolbar = nullptr;
+  App::view = nullptr;
+  App::timeline = nullptr;
+  App::statusBar = nullptr;
+  App::valueBox = nullptr;
+  App::tip = nullptr;
+  App::form = nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (confirmDiscard())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    if (App::view) App::view->setFocus();
+  } else {
+    hideTip();
+  }
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal) {
+    createUiFonts();
+    if (App::valueBox) App::valueBox->setFont(App::font);
+    applyMinimumSize(*this);
+    layoutMainWindow();
+  }
+  return handled;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = firstDroppedFile(event->mimeData()->urls());
+  event->acceptProposedAction();
+  if (path.isEmpty()) return;
+  // Asked after the drop has finished, so the dragging program is not kept waiting.
+  QMetaObject::invokeMethod(
+      this, [path] { if (confirmDiscard()) openDocument(path); }, Qt::QueuedConnection);
+}
+
+QString firstDroppedFile(const QList<QUrl>& urls) {
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
+void createUiFonts() {
+  QFont font = QApplication::font();
+  font.setPixelSize(scaled(12));
+  App::font = font;
+  font.setPixelSize(scaled(13));
+  font.setWeight(QFont::Bold);
+  App::boldFont = font;
+}
+
+void layoutMainWindow() {
+  if (!App::mainWindow || !App::mainWindow->centralWidget()) return;
+  const QSize client = App::mainWindow->centralWidget()->size();
+  const int w = client.width();
+  const int h = client.height();
+  const int g = std::max(1, static_cast<int>(std::lroundf(dpiScale())));
+  const int t = scaled(40);
+  const int l = scaled(36);
+  const int s = scaled(28);
+  const int v = std::max(1, h - t - l - s - 3 * g);
+  if (App::toolbar) App::toolbar->setGeometry(0, 0, w, t);
+  if (App::view) App::view->setGeometry(0, t + g, w, v);
+  if (App::timeline) App::timeline->setGeometry(0, t + g + v + g, w, l);
+  if (App::statusBar) App::statusBar->setGeometry(0, h - s, w, s);
+}
+
+}  // namespace win

@@ -1,0 +1,40 @@
+// The main window "NorvaleMain": the menu bar over a client area that holds
+// four panes from top to bottom (toolbar, 3-D view, timeline, status bar)
+// with thin grey gaps between them.
+#pragma once
+
+#include <QMainWindow>
+
+namespace win {
+
+class MainWindow : public QMainWindow {
+ public:
+  // Becomes App::mainWindow, makes the fonts, the menu bar and the panes
+  // (each stored in App), and accepts dropped files. Titled "Untitled - Norvale".
+  MainWindow();
+  ~MainWindow() override;
+
+ protected:
+  // The save prompt decides; a cancelled prompt keeps the window.
+  void closeEvent(QCloseEvent* event) override;
+  // Focus to the view on activation; the tip hides on deactivation.
+  void changeEvent(QEvent* event) override;
+  // A move to a screen with another DPI re-creates the fonts and relays out.
+  bool event(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  // Opens the first local file dropped, after the save prompt.
+  void dropEvent(QDropEvent* event) override;
+};
+
+// The normal (12 px) and bold (13 px) UI fonts at the current scale.
+void createUiFonts();
+
+// Places the panes in the client area: toolbar 40, timeline 36 and status
+// bar 28 logical pixels high, the view between them taking the rest (at
+// least 1 pixel), gaps of one logical pixel rounded (at least 1).
+void layoutMainWindow();
+
+// The first local file among dropped URLs; empty when there is none.
+QString firstDroppedFile(const QList<QUrl>& urls);
+
+}  // namespace win

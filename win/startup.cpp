@@ -1,0 +1,68 @@
+#include "win/startup.h"
+
+#include "editor/editor.h"
+#include "win/app.h"
+#include "win/commands.h"
+#include "win/document.h"
+#include "win/dpi.h"
+#include "win/environment.h"
+#include "win/log.h"
+#include "win/main_window.h"
+#include "win/self_test.h"
+#include "win/view_window.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace win {
+
+namespace {
+
+// The window's size and place: centred on the work area, at most 1180 x 760
+// logical pixels and never larger than the work area.
+void placeMainWindow(QMainWindow& window) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const float scale = dpiScale();
+  const int width = std::min(area.width(), static_cast<int>(std::lroundf(scale * 1180)));
+  const int height = std::min(area.height(), static_cast<int>(std::lroundf(scale * 760)));
+  window.resize(width, height);
+  window.move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
+}
+
+}  // namespace
+
+void startUp(const QStringList& arguments) {
+  logPath = environmentValue("NORVALE_LOG");
+  auto* window = new MainWindow;
+  qApp->installEventFilter(new AcceleratorRule(window));
+  placeMainWindow(*window);
+  window->show();
+  App::view->setFocus();
+  App::editor->view.zoomExtents();
+  if (arguments.size() >= 2) openDocument(arguments.at(1));
+  const std::string scene = environmentValue("NORVALE_SCENE");
+  if (!scene.empty()) App::host.after(0.5, [scene] { runSelfTest(scene); });
+}
+
+void shutDown() {
+  App::editor = nullptr;
+  delete App::mainWindow;
+  timers.clear();
+  popupItems.clear();
+  forgetToolCursors();
+  App::documentPath.clear();
+}
+
+int runProgram(const QStringList& arguments) {
+  nv::Editor editor(App::host);
+  App::editor = &editor;
+  startUp(arguments);
+  const int code = QApplication::exec();
+  shutDown();
+  return code;
+}
+
+}  // namespace win
