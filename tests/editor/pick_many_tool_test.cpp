@@ -1,7 +1,7 @@
 // The Fillet, Bevel and Shell tools, on the 40 x 30 x 20 box (body 2) and on
 // two cubes (bodies 2 and 4).
 #include "editor_fixtures.h"
-#include "tool_pointer.h"
+#include "solid_tool_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@ const V3 kTopFace{20, 15, 20};    // middle of its top face
 
 void twoCubesTenApart(nv::Editor& editor) { nvtest::twoCubes(editor, 10); }
 
+using PickManyTools = nvtest::SolidToolTest;
+
 // Clicks made one after another with the fillet tool, then Return.
 struct ToggleCase {
   const char* what;
@@ -29,7 +31,7 @@ struct ToggleCase {
   int owner;      // the solid the step's references name
 };
 
-TEST(PickManyTools, FilletClicksToggleEdgesOnOneSolid) {
+TEST_F(PickManyTools, FilletClicksToggleEdgesOnOneSolid) {
   const V3 cube2Edge{5, 0, 10}, cube4Edge{25, 0, 10};
   const ToggleCase cases[] = {
       {"an edge", nvtest::box, {kTopEdge}, 1, 2},
@@ -43,17 +45,17 @@ TEST(PickManyTools, FilletClicksToggleEdgesOnOneSolid) {
   };
   for (const ToggleCase& c : cases) {
     SCOPED_TRACE(c.what);
-    nvtest::ToolTest t(kFilletTool);
-    t.build(c.fixture);
-    const size_t before = t.steps();
-    for (V3 p : c.clicks) t.click(p);
-    t.key(nv::KeyEvent::kReturn);
+    editor.setTool(kFilletTool);
+    restart(c.fixture);
+    const size_t before = steps();
+    for (V3 p : c.clicks) click(p);
+    key(nv::KeyEvent::kReturn);
     if (c.refs == 0) {
-      EXPECT_EQ(t.steps(), before);
+      EXPECT_EQ(steps(), before);
       continue;
     }
-    ASSERT_EQ(t.steps(), before + 1);
-    const nv::Feature& step = t.lastStep();
+    ASSERT_EQ(steps(), before + 1);
+    const nv::Feature& step = lastStep();
     EXPECT_EQ(step.kind, nv::kFillet);
     EXPECT_EQ(step.distance, 1);
     ASSERT_EQ(step.refs.size(), c.refs);
@@ -62,144 +64,143 @@ TEST(PickManyTools, FilletClicksToggleEdgesOnOneSolid) {
       EXPECT_FALSE(ref.sketch);
       EXPECT_EQ(ref.normal, (V3{0, 0, 0}));
     }
-    EXPECT_EQ(t.editor.model.errors.count(step.id), 0u);
+    EXPECT_EQ(editor.model.errors.count(step.id), 0u);
   }
 }
 
-TEST(PickManyTools, TheReAddedEdgeComesLastAndEdgeRefsCarryTheirMidpoints) {
-  nvtest::ToolTest t(kFilletTool);
-  t.build(nvtest::box);
-  t.click(kTopEdge);
-  t.key(nv::KeyEvent::kReturn);
-  const nv::ShapeRef edge = t.lastStep().refs.at(0);
+TEST_F(PickManyTools, TheReAddedEdgeComesLastAndEdgeRefsCarryTheirMidpoints) {
+  editor.setTool(kFilletTool);
+  build(nvtest::box);
+  click(kTopEdge);
+  key(nv::KeyEvent::kReturn);
+  const nv::ShapeRef edge = lastStep().refs.at(0);
   EXPECT_NEAR(edge.point.x, 20, 1e-6);
   EXPECT_NEAR(edge.point.z, 20, 1e-6);
-  t.editor.undo();
+  editor.undo();
 
-  t.click(kTopFace);
-  t.click(kTopEdge);
-  t.click(kTopFace);
-  t.key(nv::KeyEvent::kReturn);
-  EXPECT_EQ(t.lastStep().refs.back().name, edge.name);
+  click(kTopFace);
+  click(kTopEdge);
+  click(kTopFace);
+  key(nv::KeyEvent::kReturn);
+  EXPECT_EQ(lastStep().refs.back().name, edge.name);
 }
 
-TEST(PickManyTools, StartingValuesAreRememberedPerKind) {
+TEST_F(PickManyTools, StartingValuesAreRememberedPerKind) {
   struct Case {
     int tool;
     const char* label;
     const char* value;
   };
   const Case cases[] = {{kFilletTool, "Radius", "1"}, {kBevelTool, "Distance", "1"}, {kShellTool, "Thickness", "2"}};
-  nvtest::ToolTest t(kSelectTool);
-  t.build(nvtest::box);
+  build(nvtest::box);
   for (const Case& c : cases) {
-    t.editor.setTool(c.tool);
-    EXPECT_EQ(t.tool().label, c.label);
-    EXPECT_EQ(t.tool().valueText, c.value);
+    editor.setTool(c.tool);
+    EXPECT_EQ(tool().label, c.label);
+    EXPECT_EQ(tool().valueText, c.value);
   }
-  t.editor.setTool(kShellTool);
-  t.click(kTopFace);
-  EXPECT_TRUE(t.type("1.5"));
-  EXPECT_EQ(t.tool().valueText, "2");  // the value box shows the new value once the step is in
-  t.key(nv::KeyEvent::kReturn);
-  EXPECT_EQ(t.lastStep().kind, nv::kShell);
-  EXPECT_EQ(t.lastStep().distance, 1.5);
-  EXPECT_EQ(t.tool().valueText, "1.5");
-  t.editor.setTool(kFilletTool);
-  EXPECT_EQ(t.tool().valueText, "1");
-  t.editor.setTool(kShellTool);
-  EXPECT_EQ(t.tool().valueText, "1.5");
+  editor.setTool(kShellTool);
+  click(kTopFace);
+  EXPECT_TRUE(typed("1.5"));
+  EXPECT_EQ(tool().valueText, "2");  // the value box shows the new value once the step is in
+  key(nv::KeyEvent::kReturn);
+  EXPECT_EQ(lastStep().kind, nv::kShell);
+  EXPECT_EQ(lastStep().distance, 1.5);
+  EXPECT_EQ(tool().valueText, "1.5");
+  editor.setTool(kFilletTool);
+  EXPECT_EQ(tool().valueText, "1");
+  editor.setTool(kShellTool);
+  EXPECT_EQ(tool().valueText, "1.5");
 }
 
-TEST(PickManyTools, TypedValuesAboveZeroOnlyAndTheLastStepIsEditedWhenNothingIsPicked) {
-  nvtest::ToolTest t(kFilletTool);
-  t.build(nvtest::box);
-  EXPECT_FALSE(t.type("3"));  // nothing picked and no fillet made yet
-  t.click(kTopEdge);
-  t.click(kSideEdge);
-  for (const char* bad : {"0", "-1", "nan", "inf", "two"}) EXPECT_FALSE(t.type(bad)) << bad;
-  EXPECT_TRUE(t.type("3"));
-  EXPECT_EQ(t.editor.lastValues.at(nv::kFillet), 3);
-  ASSERT_EQ(t.editor.preview.ghosts.size(), 1u);
+TEST_F(PickManyTools, TypedValuesAboveZeroOnlyAndTheLastStepIsEditedWhenNothingIsPicked) {
+  editor.setTool(kFilletTool);
+  build(nvtest::box);
+  EXPECT_FALSE(typed("3"));  // nothing picked and no fillet made yet
+  click(kTopEdge);
+  click(kSideEdge);
+  for (const char* bad : {"0", "-1", "nan", "inf", "two"}) EXPECT_FALSE(typed(bad)) << bad;
+  EXPECT_TRUE(typed("3"));
+  EXPECT_EQ(editor.lastValues.at(nv::kFillet), 3);
+  ASSERT_EQ(editor.preview.ghosts.size(), 1u);
   // A preview names its faces with the tag "0".
-  const std::shared_ptr<nv::Body> ghost = t.editor.preview.ghosts[0].body;
+  const std::shared_ptr<nv::Body> ghost = editor.preview.ghosts[0].body;
   bool tagged = false;
   for (int i = 0; i < ghost->faceCount(); ++i) tagged |= ghost->faceName(i).rfind("0:fillet:", 0) == 0;
   EXPECT_TRUE(tagged);
-  EXPECT_TRUE(t.editor.preview.maskedBodies.count(2));
+  EXPECT_TRUE(editor.preview.maskedBodies.count(2));
 
-  t.key(nv::KeyEvent::kReturn);
-  const int id = t.lastStep().id;
-  EXPECT_EQ(t.lastStep().distance, 3);
-  EXPECT_TRUE(t.type("2"));
-  EXPECT_EQ(t.editor.model.findFeature(id)->distance, 2);
-  EXPECT_EQ(t.editor.lastValues.at(nv::kFillet), 2);
-  EXPECT_EQ(t.tool().valueText, "2");
-  EXPECT_FALSE(t.type("nan"));
+  key(nv::KeyEvent::kReturn);
+  const int id = lastStep().id;
+  EXPECT_EQ(lastStep().distance, 3);
+  EXPECT_TRUE(typed("2"));
+  EXPECT_EQ(editor.model.findFeature(id)->distance, 2);
+  EXPECT_EQ(editor.lastValues.at(nv::kFillet), 2);
+  EXPECT_EQ(tool().valueText, "2");
+  EXPECT_FALSE(typed("nan"));
 }
 
-TEST(PickManyTools, SwitchingToolsAddsTheStepAndEscapeDropsIt) {
-  nvtest::ToolTest t(kBevelTool);
-  t.build(nvtest::box);
-  t.click(kTopEdge);
-  t.key(nv::KeyEvent::kEscape);
-  EXPECT_EQ(t.steps(), 2u);
-  t.editor.setTool(kSelectTool);
-  EXPECT_EQ(t.steps(), 2u);
+TEST_F(PickManyTools, SwitchingToolsAddsTheStepAndEscapeDropsIt) {
+  editor.setTool(kBevelTool);
+  build(nvtest::box);
+  click(kTopEdge);
+  key(nv::KeyEvent::kEscape);
+  EXPECT_EQ(steps(), 2u);
+  editor.setTool(kSelectTool);
+  EXPECT_EQ(steps(), 2u);
 
-  t.editor.setTool(kBevelTool);
-  t.click(kTopEdge);
-  t.editor.setTool(kSelectTool);
-  ASSERT_EQ(t.steps(), 3u);
-  EXPECT_EQ(t.lastStep().kind, nv::kBevel);
-  EXPECT_EQ(t.lastStep().refs.size(), 1u);
+  editor.setTool(kBevelTool);
+  click(kTopEdge);
+  editor.setTool(kSelectTool);
+  ASSERT_EQ(steps(), 3u);
+  EXPECT_EQ(lastStep().kind, nv::kBevel);
+  EXPECT_EQ(lastStep().refs.size(), 1u);
 }
 
-TEST(PickManyTools, KernelRefusalShowsAsTheTipAndTheStepCanStillBeAdded) {
-  nvtest::ToolTest t(kFilletTool);
-  t.build(nvtest::box);
-  t.click(kTopEdge);
-  ASSERT_TRUE(t.type("50"));
-  t.hover(kTopFace);
-  const nv::Preview& p = t.editor.preview;
+TEST_F(PickManyTools, KernelRefusalShowsAsTheTipAndTheStepCanStillBeAdded) {
+  editor.setTool(kFilletTool);
+  build(nvtest::box);
+  click(kTopEdge);
+  ASSERT_TRUE(typed("50"));
+  moveTo(kTopFace);
+  const nv::Preview& p = editor.preview;
   EXPECT_TRUE(p.ghosts.empty());
   EXPECT_EQ(p.tipLabel, "fillet failed: try a smaller radius");
   // The picked edge stays highlighted on the solid.
   EXPECT_GE(p.edgeHighlights.size(), 1u);
-  t.key(nv::KeyEvent::kReturn);
-  EXPECT_EQ(t.steps(), 3u);
-  EXPECT_TRUE(t.editor.model.errors.count(t.lastStep().id));
+  key(nv::KeyEvent::kReturn);
+  EXPECT_EQ(steps(), 3u);
+  EXPECT_TRUE(editor.model.errors.count(lastStep().id));
 }
 
-TEST(PickManyTools, SketchesAreNotAllowed) {
-  for (int tool : {kFilletTool, kBevelTool, kShellTool}) {
-    nvtest::ToolTest t(tool);
-    t.build(nvtest::rectangleSketch);
-    t.hover({20, 15, 0});
-    EXPECT_EQ(t.tool().cursor, 2) << tool;
-    t.click({20, 15, 0});
-    t.key(nv::KeyEvent::kReturn);
-    EXPECT_EQ(t.steps(), 1u) << tool;
-    t.hover({300, 300, 0});
-    EXPECT_EQ(t.tool().cursor, 1) << tool;
+TEST_F(PickManyTools, SketchesAreNotAllowed) {
+  for (int index : {kFilletTool, kBevelTool, kShellTool}) {
+    editor.setTool(index);
+    restart(nvtest::rectangleSketch);
+    moveTo({20, 15, 0});
+    EXPECT_EQ(tool().cursor, 2) << index;
+    click({20, 15, 0});
+    key(nv::KeyEvent::kReturn);
+    EXPECT_EQ(steps(), 1u) << index;
+    moveTo({300, 300, 0});
+    EXPECT_EQ(tool().cursor, 1) << index;
   }
 }
 
-TEST(PickManyTools, ShellOpensThePickedFacesWithTheirStrongHighlight) {
-  nvtest::ToolTest t(kShellTool);
-  t.build(nvtest::box);
-  t.click(kTopFace);
-  const nv::Preview& p = t.editor.preview;
+TEST_F(PickManyTools, ShellOpensThePickedFacesWithTheirStrongHighlight) {
+  editor.setTool(kShellTool);
+  build(nvtest::box);
+  click(kTopFace);
+  const nv::Preview& p = editor.preview;
   ASSERT_EQ(p.ghosts.size(), 1u);
   EXPECT_NEAR(p.ghosts[0].body->volume(), 40 * 30 * 20 - 36 * 26 * 18, 1e-3);
   bool strong = false;
   for (const nv::FaceHighlight& h : p.faceHighlights) strong |= h.strong && h.owner == 2;
   EXPECT_TRUE(strong);
-  t.key(nv::KeyEvent::kReturn);
-  ASSERT_EQ(t.lastStep().kind, nv::kShell);
-  ASSERT_EQ(t.lastStep().refs.size(), 1u);
-  EXPECT_EQ(t.lastStep().distance, 2);
-  EXPECT_NEAR(t.editor.scene().bodyAt(2)->volume(), 40 * 30 * 20 - 36 * 26 * 18, 1e-3);
+  key(nv::KeyEvent::kReturn);
+  ASSERT_EQ(lastStep().kind, nv::kShell);
+  ASSERT_EQ(lastStep().refs.size(), 1u);
+  EXPECT_EQ(lastStep().distance, 2);
+  EXPECT_NEAR(editor.scene().bodyAt(2)->volume(), 40 * 30 * 20 - 36 * 26 * 18, 1e-3);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The Rotate tool on the 40 x 30 x 20 box (body 2).
 #include "editor_fixtures.h"
 #include "expect_v3.h"
-#include "tool_pointer.h"
+#include "solid_tool_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,11 @@ V3 onCircle(double degrees) {
   return kGround + V3{kRadius * std::cos(a), kRadius * std::sin(a), 0};
 }
 
-struct RotateTest : nvtest::ToolTest {
-  RotateTest() : ToolTest(kRotateTool) { build(nvtest::box); }
+struct RotateTool : nvtest::SolidToolTest {
+  void SetUp() override {
+    SolidToolTest::SetUp();
+    editor.setTool(kRotateTool);
+  }
 
   // The selected box about Z through a point on the ground, start line along +X.
   void pickCenterAndStart() {
@@ -37,7 +40,7 @@ struct RotateTest : nvtest::ToolTest {
   }
 };
 
-TEST(RotateTool, PointerAngles) {
+TEST_F(RotateTool, PointerAngles) {
   struct Case {
     double pointer;
     double angle;  // 0: no step
@@ -49,23 +52,23 @@ TEST(RotateTool, PointerAngles) {
                         {-1.5, 0},     {-20, -20},  {-44, -45},     {150, 150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pointer);
-    RotateTest t;
-    t.pickCenterAndStart();
-    ASSERT_EQ(t.tool().prompt, kAnglePrompt);
-    t.hover(onCircle(c.pointer));
-    EXPECT_NEAR(std::stod(t.tool().valueText), c.angle, 1e-3);
-    const nv::Preview& p = t.editor.preview;
+    restart(nvtest::box);
+    pickCenterAndStart();
+    ASSERT_EQ(tool().prompt, kAnglePrompt);
+    moveTo(onCircle(c.pointer));
+    EXPECT_NEAR(std::stod(tool().valueText), c.angle, 1e-3);
+    const nv::Preview& p = editor.preview;
     EXPECT_EQ(p.guides.size(), 3u);  // protractor, start line, angle line
     ASSERT_EQ(p.ghosts.size(), 1u);
     EXPECT_TRUE(p.maskedBodies.count(2));
-    t.click(onCircle(c.pointer));
+    click(onCircle(c.pointer));
     if (c.angle == 0) {
-      EXPECT_EQ(t.steps(), 2u);
-      EXPECT_EQ(t.tool().prompt, kAnglePrompt);
+      EXPECT_EQ(steps(), 2u);
+      EXPECT_EQ(tool().prompt, kAnglePrompt);
       continue;
     }
-    ASSERT_EQ(t.steps(), 3u);
-    const nv::Feature& step = t.lastStep();
+    ASSERT_EQ(steps(), 3u);
+    const nv::Feature& step = lastStep();
     EXPECT_EQ(step.kind, nv::kMove);
     EXPECT_NEAR(step.angle, c.angle, 1e-6);
     nvtest::expectNear(step.axisDir, {0, 0, 1});
@@ -74,7 +77,7 @@ TEST(RotateTool, PointerAngles) {
   }
 }
 
-TEST(RotateTool, TypedDegrees) {
+TEST_F(RotateTool, TypedDegrees) {
   struct Case {
     const char* text;
     bool accepted;
@@ -83,21 +86,21 @@ TEST(RotateTool, TypedDegrees) {
                         {"nan", false},     {"inf", false}, {"1e999", false},     {"\u00b0", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    RotateTest t;
-    EXPECT_FALSE(t.type("90"));  // no centre yet
-    t.click(kCenter);
-    ASSERT_EQ(t.tool().prompt, kStartPrompt);
-    EXPECT_EQ(t.type(c.text), c.accepted);
+    restart(nvtest::box);
+    EXPECT_FALSE(typed("90"));  // no centre yet
+    click(kCenter);
+    ASSERT_EQ(tool().prompt, kStartPrompt);
+    EXPECT_EQ(typed(c.text), c.accepted);
     if (!c.accepted) {
-      EXPECT_EQ(t.steps(), 2u);
+      EXPECT_EQ(steps(), 2u);
       continue;
     }
-    ASSERT_EQ(t.steps(), 3u);
-    EXPECT_EQ(t.lastStep().angle, 90);
+    ASSERT_EQ(steps(), 3u);
+    EXPECT_EQ(lastStep().angle, 90);
   }
 }
 
-TEST(RotateTool, TheAxisComesFromTheLockTheFaceOrZ) {
+TEST_F(RotateTool, TheAxisComesFromTheLockTheFaceOrZ) {
   struct Case {
     const char* what;
     V3 click;
@@ -112,47 +115,46 @@ TEST(RotateTool, TheAxisComesFromTheLockTheFaceOrZ) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RotateTest t;
-    t.editor.selection = {{nv::SelectionItem::kBody, 2, false, 0}};
-    if (c.lockKey >= 0) t.key(c.lockKey);
-    t.click(c.click);
-    ASSERT_TRUE(t.type("30"));
-    ASSERT_EQ(t.steps(), 3u);
-    EXPECT_EQ(t.lastStep().target, 2);
-    nvtest::expectNear(t.lastStep().axisDir, c.axis);
+    restart(nvtest::box);
+    editor.selection = {{nv::SelectionItem::kBody, 2, false, 0}};
+    if (c.lockKey >= 0) key(c.lockKey);
+    click(c.click);
+    ASSERT_TRUE(typed("30"));
+    ASSERT_EQ(steps(), 3u);
+    EXPECT_EQ(lastStep().target, 2);
+    nvtest::expectNear(lastStep().axisDir, c.axis);
   }
-  RotateTest t;
-  t.click({-40, -60, 0});  // nothing selected, nothing under the pointer
-  EXPECT_NE(t.tool().prompt, kStartPrompt);
+  restart(nvtest::box);
+  click({-40, -60, 0});  // nothing selected, nothing under the pointer
+  EXPECT_NE(tool().prompt, kStartPrompt);
 }
 
-TEST(RotateTool, ProtractorIsColouredByItsAxis) {
-  RotateTest t;
-  t.hover(kCenter);
-  ASSERT_EQ(t.editor.preview.guides.size(), 1u);
-  const nv::Guide& blue = t.editor.preview.guides[0];
+TEST_F(RotateTool, ProtractorIsColouredByItsAxis) {
+  build(nvtest::box);
+  moveTo(kCenter);
+  ASSERT_EQ(editor.preview.guides.size(), 1u);
+  const nv::Guide& blue = editor.preview.guides[0];
   EXPECT_EQ(blue.points.size(), 49u);
   nvtest::expectNear(blue.points.front(), blue.points.back(), 1e-9);
   EXPECT_EQ(blue.color, nv::axisColors[2]);
   EXPECT_EQ(blue.width, 1.5f);
   // 40 pixels across its radius (where the circle is not foreshortened).
-  const nv::V2 centre = t.at(kCenter);
+  const nv::V2 centre = at(kCenter);
   double widest = 0;
   for (V3 p : blue.points) {
-    const nv::V2 rim = t.at(p);
+    const nv::V2 rim = at(p);
     widest = std::max(widest, std::hypot(rim.x - centre.x, rim.y - centre.y));
   }
   EXPECT_NEAR(widest, 40, 2);
 
-  t.key(nv::KeyEvent::kRight);
-  EXPECT_EQ(t.editor.preview.guides.at(0).color, nv::axisColors[0]);
+  key(nv::KeyEvent::kRight);
+  EXPECT_EQ(editor.preview.guides.at(0).color, nv::axisColors[0]);
 
   // A face tilted about X turns about an oblique axis: black.
-  nvtest::ToolTest tilted(kRotateTool);
-  tilted.build(nvtest::box);
-  tilted.editor.model.addFeature(nvtest::move(3, 2, {0, 0, 0}, 30, {1, 0, 0}));
-  tilted.hover({20, 15 * std::cos(0.5236) - 20 * std::sin(0.5236), 15 * std::sin(0.5236) + 20 * std::cos(0.5236)});
-  EXPECT_EQ(tilted.editor.preview.guides.at(0).color, (nv::Rgba{0, 0, 0, 1}));
+  restart(nvtest::box);
+  editor.model.addFeature(nvtest::move(3, 2, {0, 0, 0}, 30, {1, 0, 0}));
+  moveTo({20, 15 * std::cos(0.5236) - 20 * std::sin(0.5236), 15 * std::sin(0.5236) + 20 * std::cos(0.5236)});
+  EXPECT_EQ(editor.preview.guides.at(0).color, (nv::Rgba{0, 0, 0, 1}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "win/self_test.h"
 
 #include <QImage>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -87,20 +88,24 @@ TEST_F(ShellTest, UnknownSceneLogsTheStartLineTakesTheSnapshotAndStaysOpen) {
   qputenv("NORVALE_LOG", log.toUtf8());
   qputenv("NORVALE_SCENE", "no-such-scene");
   qputenv("NORVALE_SNAPSHOT", shot.toUtf8());
+  QElapsedTimer clock;
+  clock.start();
   start();
-  QTimer::singleShot(300, [&] {
-    // The scene starts half a second after start-up, not before.
-    EXPECT_EQ(fileText(log), "");
-  });
+  // The scene starts half a second after start-up, not before; a loaded
+  // machine can only make it later.
+  qint64 firstLine = -1;
   // Once the picture is logged, the test ends the loop itself a little later.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (fileText(log).find("snapshot") == std::string::npos) return;
+    const std::string text = fileText(log);
+    if (firstLine < 0 && !text.empty()) firstLine = clock.elapsed();
+    if (text.find("snapshot") == std::string::npos) return;
     poll.stop();
     QTimer::singleShot(300, [] { QCoreApplication::exit(-98); });
   });
   poll.start(20);
   EXPECT_EQ(runEventLoop(20), -98);
+  EXPECT_GE(firstLine, 500);
   EXPECT_EQ(fileText(log), "Norvale 0.3.2 (build 5)\nsnapshot " + win::narrow(shot) + "\n");
   EXPECT_TRUE(QFile::exists(shot));
   EXPECT_EQ(QImage(shot).size(), win::App::mainWindow->centralWidget()->size());
