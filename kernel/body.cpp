@@ -125,15 +125,15 @@ bool Body::isSolid() const { return nk_has_solid(handle_); }
 double Body::volume() const { return nk_volume(handle_); }
 
 void Body::bounds(V3& min, V3& max) const {
-  if (!haveBounds_) {
-    double b[6];
+  // The shape never changes, and its tight box is costly on curved faces;
+  // the editor asks for it on every frame and mouse move (scene radius).
+  if (!boundsCache_) {
+    double b[6] = {};
     nk_bounds(handle_, b);
-    boundsMin_ = {b[0], b[1], b[2]};
-    boundsMax_ = {b[3], b[4], b[5]};
-    haveBounds_ = true;
+    boundsCache_ = {V3{b[0], b[1], b[2]}, V3{b[3], b[4], b[5]}};
   }
-  min = boundsMin_;
-  max = boundsMax_;
+  min = boundsCache_->first;
+  max = boundsCache_->second;
 }
 
 double Body::closestPoints(const Body& other, V3& onThis, V3& onOther) const {

@@ -11,7 +11,9 @@
 #include "kernel/v3.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -58,8 +60,6 @@ class Body {
   std::vector<int> faceEdges(int i) const;
   bool isSolid() const;
   double volume() const;
-  // The exact box, asked of the kernel once: picking, the camera and the fit
-  // check read it on every pointer move, and the shape never changes.
   void bounds(V3& min, V3& max) const;
   // Least distance and the closest points; -1 and zero points on failure.
   double closestPoints(const Body& other, V3& onThis, V3& onOther) const;
@@ -78,8 +78,7 @@ class Body {
 
   int handle_;
   mutable std::unique_ptr<BodyMesh> meshCache_;
-  mutable bool haveBounds_ = false;
-  mutable V3 boundsMin_, boundsMax_;
+  mutable std::optional<std::pair<V3, V3>> boundsCache_;  // min, max
 };
 
 using BodyPtr = std::shared_ptr<Body>;
