@@ -9,6 +9,7 @@
 // on column vectors (x, y, z, 1). Pixels are logical, origin bottom left.
 #pragma once
 
+#include "editor/pick_boxes.h"
 #include "editor/picking.h"
 #include "editor/v2.h"
 #include "kernel/v3.h"
@@ -40,6 +41,7 @@ class View {
   std::optional<V2> mousePoint;  // while the mouse is over the view
   std::vector<double> cacheKey;  // the ten inputs of cachedMatrix
   Mat4 cachedMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  PickBoxes pickBoxes;  // what picking keeps per body
 
   // Asks the editor's host to repaint; nothing without an editor.
   void redraw() const;
