@@ -2,7 +2,6 @@
 // starting an empty model, and exporting solids as 3MF or binary STL.
 #include "editor/editor.h"
 #include "editor/export_file.h"
-#include "model/file_io.h"
 #include "model/model_file.h"
 #include "model/stl_writer.h"
 #include "model/threemf.h"
@@ -20,14 +19,12 @@ constexpr double kExportAngle = 0.12;       // rad
 }  // namespace
 
 std::optional<std::string> writeExport(const std::string& target,
-                                       const std::function<std::string()>& build) {
-  std::string bytes;
+                                       const std::function<bool(const std::string&)>& write) {
   try {
-    bytes = build();
+    if (!write(target)) return "Could not write " + target;
   } catch (const std::runtime_error& e) {
     return std::string(e.what());
   }
-  if (!writeFileAtomic(target, bytes)) return "Could not write " + target;
   return std::nullopt;
 }
 
@@ -94,15 +91,15 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
   const std::string target = host->askSavePath((path.empty() ? "Untitled" : path) + "." + extension, extension);
   if (target.empty()) return;
 
-  auto build = [&] {
+  auto write = [&](const std::string& file) {
     std::vector<BodyMesh> meshes;
     meshes.reserve(bodies.size());
     for (const std::shared_ptr<Body>& body : bodies) {
       meshes.push_back(std::move(*body->tessellate(kExportDeflection, kExportAngle)));
     }
-    return as3mf ? build3mf(meshes) : buildStl(meshes);
+    return as3mf ? write3mfFile(file, meshes) : writeStlFile(file, meshes);
   };
-  if (const std::optional<std::string> failure = writeExport(target, build)) {
+  if (const std::optional<std::string> failure = writeExport(target, write)) {
     host->warn(*failure);
     return;
   }

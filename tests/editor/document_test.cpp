@@ -151,19 +151,20 @@ TEST_F(Export, AWriteThatFailsWarns) {
   EXPECT_TRUE(editor.message.empty());
 }
 
-// The 3MF builder refuses a package beyond the ZIP limits with a text for
+// The 3MF writer refuses a package beyond the ZIP limits with a text for
 // the user: that text is the warning, and no file is left behind.
 TEST(ExportFile, ABuilderThatRefusesWritesNothing) {
   nvtest::TempFolder folder;
   const std::string target = folder.path() + "/big.3mf";
-  const std::optional<std::string> failure = nv::writeExport(target, []() -> std::string {
+  const std::optional<std::string> failure = nv::writeExport(target, [](const std::string&) -> bool {
     throw std::runtime_error("The package is too large for a ZIP file (4 GiB or more).");
   });
   EXPECT_EQ(failure, "The package is too large for a ZIP file (4 GiB or more).");
   std::string bytes;
   EXPECT_FALSE(nv::readFile(target, bytes));
   EXPECT_FALSE(nv::readFile(target + ".tmp", bytes));
-  EXPECT_EQ(nv::writeExport(target, [] { return std::string("solid"); }), std::nullopt);
+  EXPECT_EQ(nv::writeExport(target, [](const std::string& file) { return nv::writeFileAtomic(file, "solid"); }),
+            std::nullopt);
   EXPECT_TRUE(nv::readFile(target, bytes));
   EXPECT_EQ(bytes, "solid");
   EXPECT_EQ(nv::fileNameOf("C:\\parts\\a.stl"), "a.stl");
