@@ -4,6 +4,7 @@
 #include "win/dpi.h"
 #include "win/document.h"
 #include "win/menus.h"
+#include "win/updates.h"
 #include "win/view_window.h"
 
 #include <QApplication>
@@ -77,10 +78,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (confirmDiscard())
+  if (confirmDiscard()) {
     event->accept();
-  else
+  } else {
+    // A restart that was asked for waits for the next request, not the next close.
+    restartOnExit = false;
     event->ignore();
+  }
 }
 
 void MainWindow::changeEvent(QEvent* event) {
