@@ -1,12 +1,8 @@
-// Throughput of the model file and the exports. The figures that include
-// the disk (...File, ...Export) are wall-clock rates; the exports compare
-// with the machine's sequential write speed, measured for instance with
-//   dd if=/dev/zero of=/tmp/dd.bin bs=1M count=1024 conv=fsync
-// (Google Benchmark's M/s are MiB/s; dd's MB/s are 10^6 bytes.)
+// Throughput of the model file: a 500-step history saved and opened, in
+// memory and through the disk (...File, wall-clock rates). The exports have
+// their own benchmark (export_bench).
 #include "model/file_io.h"
 #include "model/model_file.h"
-#include "model/stl_writer.h"
-#include "model/threemf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,37 +77,6 @@ std::vector<nv::Feature> history500() {
   return steps;
 }
 
-// A wavy surface of about one million triangles, tessellated face by face as
-// the kernel delivers it: 45 x 45 faces of 16 x 16 quads, each face with its
-// own vertices, shared inside it and repeated along its borders.
-const nv::BodyMesh& megaMesh() {
-  static const nv::BodyMesh mesh = [] {
-    nv::BodyMesh m;
-    const int faces = 45, quads = 16, side = quads + 1;  // 45^2 * 16^2 * 2 = 1,036,800 triangles
-    const auto height = [](int i, int j) { return static_cast<float>(std::sin(i * 0.05) * std::cos(j * 0.07) * 3); };
-    for (int fi = 0; fi < faces; ++fi) {
-      for (int fj = 0; fj < faces; ++fj) {
-        const uint32_t base = static_cast<uint32_t>(m.positions.size() / 3);
-        for (int a = 0; a < side; ++a) {
-          for (int b = 0; b < side; ++b) {
-            const int i = fi * quads + a, j = fj * quads + b;
-            m.positions.insert(m.positions.end(), {i * 0.137f, j * 0.137f, height(i, j)});
-          }
-        }
-        for (int a = 0; a < quads; ++a) {
-          for (int b = 0; b < quads; ++b) {
-            const uint32_t v = base + static_cast<uint32_t>(a * side + b);
-            m.indices.insert(m.indices.end(), {v, v + side, v + side + 1, v, v + side + 1, v + 1});
-            m.triangleFace.insert(m.triangleFace.end(), {fi * faces + fj, fi * faces + fj});
-          }
-        }
-      }
-    }
-    return m;
-  }();
-  return mesh;
-}
-
 void BM_ModelSave(benchmark::State& state) {
   const std::vector<nv::Feature> steps = history500();
   size_t bytes = 0;
@@ -166,41 +131,5 @@ void BM_ModelReadFile(benchmark::State& state) {
   std::remove(kScratch.c_str());
 }
 BENCHMARK(BM_ModelReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-template <std::string (*Build)(const std::vector<nv::BodyMesh>&)>
-void BM_Build(benchmark::State& state) {
-  const std::vector<nv::BodyMesh> meshes = {megaMesh()};
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string out = Build(meshes);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
-
-// The whole export step after tessellation: bytes built, written, flushed.
-// The previous round's file is deleted outside the timing, as dd's target is
-// (freeing a large file's blocks is the file system's cost, not the export's).
-template <std::string (*Build)(const std::vector<nv::BodyMesh>&)>
-void BM_Export(benchmark::State& state) {
-  const std::vector<nv::BodyMesh> meshes = {megaMesh()};
-  size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::remove(kScratch.c_str());
-    state.ResumeTiming();
-    const std::string out = Build(meshes);
-    if (!nv::writeFileAtomic(kScratch, out)) state.SkipWithError("write failed");
-    bytes += out.size();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  std::remove(kScratch.c_str());
-}
-
-BENCHMARK_TEMPLATE(BM_Build, nv::buildStl)->Name("BM_StlBuild_1Mtri")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Export, nv::buildStl)->Name("BM_StlExport_1Mtri")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Build, nv::build3mf)->Name("BM_3mfBuild_1Mtri")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Export, nv::build3mf)->Name("BM_3mfExport_1Mtri")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,56 +1,48 @@
-// Tessellation throughput of a filleted part: the kernel's mesher at a fine
-// deflection, and the display mesh a fresh body builds for itself.
+// Tessellation throughput of a rounded part: the kernel's mesher at a fine
+// deflection and at the export deflections, serial and parallel, and the
+// display mesh a fresh body builds for itself.
+#include "bench/rounded_part.h"
 #include "kernel/body.h"
 #include "kernel/nk.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <stdexcept>
+#include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
-SketchCurve line(int id, double u0, double v0, double u1, double v1) {
-  return SketchCurve{0, id, {u0, v0}, {u1, v1}, {0, 0}};
+using nvbench::roundedPart;
+
+using Mesher = nk_mesh_data* (*)(int, double, double);
+
+bool sameMesh(const nk_mesh_data& a, const nk_mesh_data& b) {
+  return a.vertexCount == b.vertexCount && a.triangleCount == b.triangleCount &&
+         std::memcmp(a.positions, b.positions, 12 * size_t(a.vertexCount)) == 0 &&
+         std::memcmp(a.indices, b.indices, 12 * size_t(a.triangleCount)) == 0;
 }
 
-nv::BodyPtr require(nv::BodyPtr body, const char* step) {
-  if (!body) throw std::runtime_error(std::string(step) + ": " + nv::Body::kernelError());
-  return body;
-}
-
-// A 120 x 80 x 30 block with every edge rounded by 8 mm.
-nv::BodyPtr buildPart() {
-  const nv::BodyPtr sketch = require(
-      nv::Body::fromSketch(nv::Plane{},
-                           {line(1000, 0, 0, 120, 0), line(1001, 120, 0, 120, 80),
-                            line(1002, 120, 80, 0, 80), line(1003, 0, 80, 0, 0)},
-                           "1"),
-      "sketch");
-  const nv::BodyPtr block =
-      require(sketch->extrude(sketch->faceName(0), {0, 0, 30}, "2", ""), "extrude");
-  std::vector<std::string> edges;
-  for (int e = 0; e < block->edgeCount(); ++e) edges.push_back(block->edgeName(e));
-  return require(block->fillet(edges, 8, "3"), "fillet");
-}
-
-const nv::Body& part() {
-  static const nv::BodyPtr body = buildPart();
-  return *body;
-}
-
-// Deflections (mm, radians) that bring the part to about a million triangles.
-constexpr double kFineLinear = 0.01;
-constexpr double kFineAngular = 0.009;
-
-void KernelMeshFine(benchmark::State& state) {
-  const int handle = part().handle();
+// Meshing at the given deflections. The parallel mesher is first checked
+// against the serial one on the very same mesh, as the tests do on a
+// smaller part, so its figure is for a mesh that export may use.
+void KernelMesh(benchmark::State& state, Mesher mesher, double linear, double angular) {
+  const int handle = roundedPart().handle();
+  if (mesher == nk_mesh_parallel) {
+    nk_mesh_data* serial = nk_mesh(handle, linear, angular);
+    nk_mesh_data* parallel = nk_mesh_parallel(handle, linear, angular);
+    const bool same = serial && parallel && sameMesh(*serial, *parallel);
+    nk_mesh_free(serial);
+    nk_mesh_free(parallel);
+    if (!same) {
+      state.SkipWithError("the parallel mesh differs from the serial one");
+      return;
+    }
+  }
   int64_t triangles = 0;
   int last = 0;
   for (auto _ : state) {
-    nk_mesh_data* data = nk_mesh(handle, kFineLinear, kFineAngular);
+    nk_mesh_data* data = mesher(handle, linear, angular);
     if (!data) {
       state.SkipWithError(nv::Body::kernelError().c_str());
       break;
@@ -64,14 +56,31 @@ void KernelMeshFine(benchmark::State& state) {
   state.counters["triangles_per_second"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(KernelMeshFine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KernelMesh, FineSerial, nk_mesh, nvbench::kFineLinear, nvbench::kFineAngular)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KernelMesh, FineParallel, nk_mesh_parallel, nvbench::kFineLinear, nvbench::kFineAngular)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KernelMesh, ExportSerial, nk_mesh, nvbench::kExportLinear, nvbench::kExportAngular)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KernelMesh, ExportParallel, nk_mesh_parallel, nvbench::kExportLinear, nvbench::kExportAngular)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What an export waits for: the body's export mesh, copied out of the kernel.
+void BodyExportMesh(benchmark::State& state) {
+  size_t last = 0;
+  for (auto _ : state) {
+    last = roundedPart().tessellate(nvbench::kExportLinear, nvbench::kExportAngular)->triangleFace.size();
+  }
+  state.counters["triangles"] = static_cast<double>(last);
+}
+BENCHMARK(BodyExportMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BodyDisplayMesh(benchmark::State& state) {
   int64_t triangles = 0;
   size_t last = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    nv::BodyPtr fresh = part().transformed(nv::Transform{});
+    nv::BodyPtr fresh = roundedPart().transformed(nv::Transform{});
     if (!fresh) {
       state.SkipWithError(nv::Body::kernelError().c_str());
       break;

@@ -25,6 +25,8 @@
 
 namespace nv {
 
+struct FormSpec;  // editor/form.h
+
 struct SelectionItem {
   enum Kind { kFace = 0, kEdge = 1, kBody = 2, kSketch = 3 };
   int kind = kFace;
@@ -174,6 +176,16 @@ class Editor {
   bool keyDown(const KeyEvent& event);
   // The value box's text, confirmed with Return.
   void typedValue(const std::string& text);
+
+  // ---- step forms (editor/form.h) ----
+  // The numbers, result mode, error and suppressed flag of step `id`; the
+  // empty form when there is no such step.
+  FormSpec form(int id) const;
+  // Applies the edited texts (one per editable row) and the result mode
+  // through one updateFeature; false, changing nothing, when the step is gone
+  // or no longer the one the form was made for, or a text is not a length.
+  bool applyForm(int id, const FormSpec& spec, const std::vector<std::string>& texts, int result);
+  void toggleSuppressed(int id);
 
   // ---- document ----
   // Replaces the model with a model file's text; a bad file throws

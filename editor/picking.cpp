@@ -20,10 +20,16 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Bodies whose box, grown by this much (mm), the ray misses are skipped whole.
 constexpr double kBoxMargin = 1;
+// Faces whose triangles' box, grown by this much (mm), the ray misses are
+// skipped whole; a hit lies within 1e-9 of its triangle.
+constexpr double kFaceMargin = 1e-3;
 // Points behind the eye, or on its plane, cannot be drawn on the screen.
 constexpr double kMinClipW = 1e-9;
 // An edge whose ends lie closer than this is closed and has no middle.
 constexpr double kClosedEdge = 1e-6;
+// Rejections before the exact pixel distance keep this much (logical
+// pixels) on the safe side of the tolerance, so they never change a result.
+constexpr double kPixelSlack = 1e-6;
 
 // Calls visit(id, isRegion, body) for each visible candidate in picking order.
 template <class Visit>
@@ -33,22 +39,43 @@ void visitCandidates(const Editor& editor, bool bodies, bool regions, Visit visi
     for (int id : state.bodyOrder) {
       if (editor.hiddenBodies.count(id)) continue;
       auto it = state.bodies.find(id);
-      if (it != state.bodies.end() && it->second) visit(id, false, *it->second);
+      if (it != state.bodies.end() && it->second) visit(id, false, it->second);
     }
   }
   if (regions) {
     for (int id : state.sketchOrder) {
       if (editor.hiddenSketches.count(id)) continue;
       auto it = state.sketches.find(id);
-      if (it != state.sketches.end() && it->second.profile) visit(id, true, *it->second.profile);
+      if (it != state.sketches.end() && it->second.profile) visit(id, true, it->second.profile);
     }
   }
+}
+
+// The pixel rectangle least..most lies farther than `reach` from the cursor
+// along x or along y.
+bool beyond(V2 least, V2 most, V2 cursor, double reach) {
+  return most.x < cursor.x - reach || least.x > cursor.x + reach || most.y < cursor.y - reach ||
+         least.y > cursor.y + reach;
 }
 
 // World points to logical pixels with one view-projection matrix.
 class Screen {
  public:
   explicit Screen(View& view) : m_(view.viewProjection()), width_(view.width), height_(view.height) {}
+
+  // The box can only appear farther than `reach` pixels from the cursor: all
+  // its corners are in front of the eye and their pixels lie beyond `reach`
+  // on one side of the cursor.
+  bool boxBeyond(V3 lo, V3 hi, V2 cursor, double reach) const {
+    V2 least{kInfinity, kInfinity}, most{-kInfinity, -kInfinity};
+    for (int c = 0; c < 8; ++c) {
+      V2 pixel;
+      if (!project({c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z}, pixel)) return false;
+      least = {std::min(least.x, pixel.x), std::min(least.y, pixel.y)};
+      most = {std::max(most.x, pixel.x), std::max(most.y, pixel.y)};
+    }
+    return beyond(least, most, cursor, reach);
+  }
 
   bool project(V3 p, V2& pixel) const {
     const double w = m_[12] * p.x + m_[13] * p.y + m_[14] * p.z + m_[15];
@@ -75,34 +102,44 @@ struct TriangleHit {
   double t = kInfinity;
 };
 
-// Scans the triangles in mesh order; `skipFace(f)` is asked once per run of
-// consecutive triangles of face f.
+// The end of the run of consecutive triangles of face f that starts at k.
+size_t runEnd(const BodyMesh& mesh, size_t k, int f, size_t count) {
+  if (f >= 0 && static_cast<size_t>(f) < mesh.faceRanges.size() &&
+      mesh.faceRanges[static_cast<size_t>(f)].first == static_cast<int>(3 * k)) {
+    return std::min(count, k + static_cast<size_t>(mesh.faceRanges[static_cast<size_t>(f)].count) / 3);
+  }
+  while (k < count && mesh.triangleFace[k] == f) ++k;
+  return k;
+}
+
+// Scans the triangles in mesh order, a run of consecutive triangles of one
+// face at a time; `skipFace(f)` answers once per run.
 template <class SkipFace>
 bool nearestTriangle(const BodyMesh& mesh, V3 o, V3 d, TriangleHit& best, SkipFace skipFace) {
   const size_t count = std::min(mesh.indices.size() / 3, mesh.triangleFace.size());
   const uint32_t* idx = mesh.indices.data();
   bool found = false;
-  int runFace = 0;
-  bool skipRun = false;
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count;) {
     const int f = mesh.triangleFace[k];
-    if (k == 0 || f != runFace) {
-      runFace = f;
-      skipRun = skipFace(f);
+    const size_t end = runEnd(mesh, k, f, count);
+    if (skipFace(f)) {
+      k = end;
+      continue;
     }
-    if (skipRun) continue;
-    const double t = rayTriangle(o, d, vertex(mesh, idx[3 * k]), vertex(mesh, idx[3 * k + 1]),
-                                 vertex(mesh, idx[3 * k + 2]));
-    if (t < 0 || t >= best.t) continue;
-    best = {k, t};
-    found = true;
+    for (; k < end; ++k) {
+      const double t = rayTriangle(o, d, vertex(mesh, idx[3 * k]), vertex(mesh, idx[3 * k + 1]),
+                                   vertex(mesh, idx[3 * k + 2]));
+      if (t < 0 || t >= best.t) continue;
+      best = {k, t};
+      found = true;
+    }
   }
   return found;
 }
 
-V3 faceNormal(const Body& body, const BodyMesh& mesh, int face, size_t triangle) {
-  Plane frame;
-  if (body.facePlane(face, frame)) return frame.n;
+V3 faceNormal(PickBoxes& boxes, const std::shared_ptr<Body>& body, int face, size_t triangle) {
+  if (const std::optional<V3>& n = PickBoxes::planeNormal(boxes.of(body), *body, face)) return *n;
+  const BodyMesh& mesh = body->mesh();
   const uint32_t* idx = mesh.indices.data() + 3 * triangle;
   const V3 a = vertex(mesh, idx[0]);
   const V3 n = cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a);
@@ -131,26 +168,32 @@ std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includ
   unproject(cursor, o, d);
   const ModelState& state = editor->scene();
   const V3 margin{kBoxMargin, kBoxMargin, kBoxMargin};
+  const V3 faceMargin{kFaceMargin, kFaceMargin, kFaceMargin};
 
   TriangleHit best;
   std::optional<FaceHit> hit;
-  const Body* hitBody = nullptr;
-  visitCandidates(*editor, includeBodies, includeRegions, [&](int id, bool isRegion, const Body& body) {
+  std::shared_ptr<Body> hitBody;
+  visitCandidates(*editor, includeBodies, includeRegions,
+                  [&](int id, bool isRegion, const std::shared_ptr<Body>& body) {
     if (!isRegion && excludedIds.count(id)) return;
     V3 lo, hi;
-    body.bounds(lo, hi);
+    body->bounds(lo, hi);
     if (!rayHitsBox(o, d, lo - margin, hi + margin)) return;
-    const BodyMesh& mesh = body.mesh();
+    const PickBoxes::Entry& boxes = pickBoxes.of(body);
+    const BodyMesh& mesh = body->mesh();
     const bool skipUsed = isRegion && !includeUsedRegions;
     const std::string prefix = std::to_string(id) + "/";
-    auto used = [&](int face) {
-      return skipUsed && state.usedProfiles.count(prefix + body.faceName(face)) > 0;
+    auto skip = [&](int face) {
+      if (face < 0 || static_cast<size_t>(face) >= boxes.faces.size()) return false;
+      const PickBoxes::Box& box = boxes.faces[static_cast<size_t>(face)];
+      if (!rayHitsBox(o, d, box.min - faceMargin, box.max + faceMargin)) return true;
+      return skipUsed && state.usedProfiles.count(prefix + body->faceName(face)) > 0;
     };
-    if (!nearestTriangle(mesh, o, d, best, used)) return;
+    if (!nearestTriangle(mesh, o, d, best, skip)) return;
     hit = FaceHit{id, isRegion, mesh.triangleFace[best.triangle], o + d * best.t, {}, best.t};
-    hitBody = &body;
+    hitBody = body;
   });
-  if (hit) hit->normal = faceNormal(*hitBody, hitBody->mesh(), hit->face, best.triangle);
+  if (hit) hit->normal = faceNormal(pickBoxes, hitBody, hit->face, best.triangle);
   return hit;
 }
 
@@ -162,19 +205,30 @@ std::optional<EdgeHit> View::pickEdge(V2 cursor, double tolerance, bool includeB
   unproject(cursor, o, d);
   const Screen screen(*this);
 
+  const double reach = tolerance + kPixelSlack;
+  const V3 margin{kBoxMargin, kBoxMargin, kBoxMargin};
+
   std::optional<EdgeHit> hit;
   std::vector<V2> pixels;
   std::vector<char> onScreen;
   visitCandidates(*editor, includeBodies, includeRegions && !onlyId,
-                  [&](int id, bool isRegion, const Body& body) {
+                  [&](int id, bool isRegion, const std::shared_ptr<Body>& body) {
     if (!isRegion && onlyId && id != *onlyId) return;
-    for (const BodyMesh::Edge& edge : body.mesh().edges) {
+    V3 lo, hi;
+    body->bounds(lo, hi);
+    if (screen.boxBeyond(lo - margin, hi + margin, cursor, reach)) return;
+    for (const BodyMesh::Edge& edge : body->mesh().edges) {
       const std::vector<V3>& pts = edge.points;
       pixels.resize(pts.size());
       onScreen.resize(pts.size());
       for (size_t k = 0; k < pts.size(); ++k) onScreen[k] = screen.project(pts[k], pixels[k]);
       for (size_t k = 0; k + 1 < pts.size(); ++k) {
         if (!onScreen[k] || !onScreen[k + 1]) continue;
+        const V2 a = pixels[k], b = pixels[k + 1];
+        if (beyond({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)},
+                   cursor, reach)) {
+          continue;
+        }
         double u = 0;
         const double px = pointSegmentDistance2d(cursor.x, cursor.y, pixels[k].x, pixels[k].y,
                                                  pixels[k + 1].x, pixels[k + 1].y, u);
@@ -205,15 +259,17 @@ PointHit View::pickPoint(V2 cursor, double tolerance) {
     hit = Inference{p, kind, 0};
     bestPixels = px;
   };
-  visitCandidates(*editor, true, true, [&](int, bool, const Body& body) {
-    for (const BodyMesh::Edge& edge : body.mesh().edges) {
+  visitCandidates(*editor, true, true, [&](int, bool, const std::shared_ptr<Body>& body) {
+    PickBoxes::Entry* boxes = nullptr;
+    for (const BodyMesh::Edge& edge : body->mesh().edges) {
       if (edge.points.empty()) continue;
       const V3 first = edge.points.front(), last = edge.points.back();
       offer(first, InferenceKind::Endpoint);
       offer(last, InferenceKind::Endpoint);
-      V3 middle;
-      if (length(last - first) > kClosedEdge && body.edgeMidpoint(edge.edge, middle)) {
-        offer(middle, InferenceKind::Midpoint);
+      if (length(last - first) <= kClosedEdge) continue;
+      if (!boxes) boxes = &pickBoxes.of(body);
+      if (const std::optional<V3>& middle = PickBoxes::middle(*boxes, *body, edge.edge)) {
+        offer(*middle, InferenceKind::Midpoint);
       }
     }
   });

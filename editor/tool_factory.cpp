@@ -2,8 +2,8 @@
 
 namespace nv {
 
-// The drawing, measuring and camera tools; one camera maker serves Orbit,
-// Pan and Zoom.
+// Each tool's maker, defined in the tool's own file; one camera maker serves
+// Orbit, Pan and Zoom, one pick-many maker Fillet, Bevel and Shell.
 std::unique_ptr<Tool> makeSelectTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeEraserTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeLineTool(int index, Editor& editor);
@@ -12,14 +12,15 @@ std::unique_ptr<Tool> makeRectTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeCircleTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeTapeTool(int index, Editor& editor);
 std::unique_ptr<Tool> makeCameraTool(int index, Editor& editor);
+std::unique_ptr<Tool> makePushPullTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeMoveTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeRotateTool(int index, Editor& editor);
+std::unique_ptr<Tool> makePickManyTool(int index, Editor& editor);
+std::unique_ptr<Tool> makeLoftTool(int index, Editor& editor);
 
-// A tool's maker is defined in the tool's own file and declared here.
 using ToolMaker = std::unique_ptr<Tool> (*)(int index, Editor& editor);
 
 namespace {
-
-// For the rows whose tool is not built yet.
-std::unique_ptr<Tool> plainTool(int, Editor& editor) { return std::make_unique<Tool>(editor); }
 
 // One maker per tool index (the camera tools learn theirs from `index`).
 const ToolMaker kMakers[kToolCount] = {
@@ -36,21 +37,21 @@ const ToolMaker kMakers[kToolCount] = {
     // 5 Circle
     makeCircleTool,
     // 6 Push/Pull
-    plainTool,
+    makePushPullTool,
     // 7 Move
-    plainTool,
+    makeMoveTool,
     // 8 Rotate
-    plainTool,
+    makeRotateTool,
     // 9 Tape Measure
     makeTapeTool,
     // 10 Fillet
-    plainTool,
+    makePickManyTool,
     // 11 Bevel
-    plainTool,
+    makePickManyTool,
     // 12 Shell
-    plainTool,
+    makePickManyTool,
     // 13 Loft
-    plainTool,
+    makeLoftTool,
     // 14 Orbit
     makeCameraTool,
     // 15 Pan

@@ -9,6 +9,7 @@
 // on column vectors (x, y, z, 1). Pixels are logical, origin bottom left.
 #pragma once
 
+#include "editor/pick_boxes.h"
 #include "editor/picking.h"
 #include "editor/v2.h"
 #include "kernel/v3.h"
@@ -40,6 +41,7 @@ class View {
   std::optional<V2> mousePoint;  // while the mouse is over the view
   std::vector<double> cacheKey;  // the ten inputs of cachedMatrix
   Mat4 cachedMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  PickBoxes pickBoxes;  // what picking keeps per body
 
   // Asks the editor's host to repaint; nothing without an editor.
   void redraw() const;
@@ -74,14 +76,6 @@ class View {
   // Sets both angles (unclamped), then zooms to the extents.
   void setViewAngles(double azimuth, double elevation);
 
-  // ---- drawing, into the current GL context (editor/render*.cpp) ----
-  // One frame of the model and the editor's preview; nothing at all, not
-  // even the clear, without an editor.
-  void render();
-  // The world axes through the origin: solid towards +, dashed towards -.
-  void drawAxes(float scale);
-  // The marker of an inferred point; none for Free and OnPlane.
-  void drawInference(const std::optional<Inference>& inference, float scale);
   // ---- picking, over the visible bodies and sketch regions ----
   // The nearest face along the cursor ray. Used sketch regions (consumed by a
   // push/pull or loft) are left out unless asked for; `excludedIds` applies
@@ -97,6 +91,15 @@ class View {
   PointHit pickPoint(V2 cursor, double tolerance);
   // The tip for the editor's preview and where to show it; false for none.
   bool tipText(std::string& text, V2& anchor);
+
+  // ---- drawing, into the current GL context (editor/render*.cpp) ----
+  // One frame of the model and the editor's preview; nothing at all, not
+  // even the clear, without an editor.
+  void render();
+  // The world axes through the origin: solid towards +, dashed towards -.
+  void drawAxes(float scale);
+  // The marker of an inferred point; none for Free and OnPlane.
+  void drawInference(const std::optional<Inference>& inference, float scale);
 
  private:
   // Host redraw and the editor's re-hover after a camera move.

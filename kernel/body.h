@@ -66,7 +66,8 @@ class Body {
 
   // The display mesh with face and edge ranges, built on first use and kept.
   const BodyMesh& mesh() const;
-  // A fresh mesh without ranges at the given deflections (mm, radians).
+  // A fresh mesh without ranges at the given deflections (mm, radians), for
+  // export: meshed in parallel, with the same triangles as a serial run.
   std::unique_ptr<BodyMesh> tessellate(double linearDeflection, double angularDeflection) const;
   bool edgeMidpoint(int i, V3& out) const;
   bool faceCentroid(int i, V3& out) const;

@@ -7,12 +7,13 @@
 
 namespace nv {
 
-std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
-                                           double angularDeflection) const {
+namespace {
+
+// A copy of the kernel's mesh, which is freed on every way out, also when a
+// copy runs out of memory. An empty mesh when the kernel gave none.
+std::unique_ptr<BodyMesh> adoptMesh(nk_mesh_data* kernelMesh) {
   auto mesh = std::make_unique<BodyMesh>();
-  // Freed on every way out, also when a copy below runs out of memory.
-  const std::unique_ptr<nk_mesh_data, void (*)(nk_mesh_data*)> owned(
-      nk_mesh(handle_, linearDeflection, angularDeflection), nk_mesh_free);
+  const std::unique_ptr<nk_mesh_data, void (*)(nk_mesh_data*)> owned(kernelMesh, nk_mesh_free);
   const nk_mesh_data* data = owned.get();
   if (!data) return mesh;
 
@@ -32,13 +33,23 @@ std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
   return mesh;
 }
 
+}  // namespace
+
+// Export meshes are fine enough that meshing takes seconds; the parallel
+// mesher gives the same triangles (each face is meshed on its own from the
+// same edge discretisation), only sooner.
+std::unique_ptr<BodyMesh> Body::tessellate(double linearDeflection,
+                                           double angularDeflection) const {
+  return adoptMesh(nk_mesh_parallel(handle_, linearDeflection, angularDeflection));
+}
+
 const BodyMesh& Body::mesh() const {
   if (meshCache_) return *meshCache_;
   V3 min, max;
   bounds(min, max);
   // 0.06 % of the box diagonal, never finer than 5 micrometres.
   const double linear = std::max(0.005, 6e-4 * std::max(1.0, length(max - min)));
-  meshCache_ = tessellate(linear, 0.25);
+  meshCache_ = adoptMesh(nk_mesh(handle_, linear, 0.25));
   addMeshRanges(*meshCache_);
   return *meshCache_;
 }

@@ -109,18 +109,14 @@ nk_mesh_data* packMesh(const MeshLists& lists) {
   return data;
 }
 
-}  // namespace
-}  // namespace nk
-
-using namespace nk;
-
-nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection) {
+nk_mesh_data* meshShape(int handle, double linearDeflection, double angularDeflection,
+                        bool parallel) {
   const ShapeRecord* record = findRecord(handle);
   if (!record) return nullptr;
   return guarded(static_cast<nk_mesh_data*>(nullptr), [&] {
     BRepTools::Clean(record->shape);
     const BRepMesh_IncrementalMesh mesher(record->shape, linearDeflection, Standard_False,
-                                          angularDeflection, Standard_False);
+                                          angularDeflection, parallel);
     MeshLists lists;
     for (size_t i = 0; i < record->faces.size(); ++i)
       addFace(record->faces[i], static_cast<int>(i), lists);
@@ -129,6 +125,19 @@ nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflect
     lists.edgeFirstPoint.push_back(static_cast<int>(lists.points.size() / 3));
     return packMesh(lists);
   });
+}
+
+}  // namespace
+}  // namespace nk
+
+using namespace nk;
+
+nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection) {
+  return meshShape(handle, linearDeflection, angularDeflection, false);
+}
+
+nk_mesh_data* nk_mesh_parallel(int handle, double linearDeflection, double angularDeflection) {
+  return meshShape(handle, linearDeflection, angularDeflection, true);
 }
 
 void nk_mesh_free(nk_mesh_data* data) {

@@ -77,6 +77,9 @@ typedef struct nk_mesh_data {
 bool nk_face_frame(int handle, int faceIndex, double out[12]);
 // linear: absolute deflection in millimetres; angular: radians.
 nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection);
+// The same mesh with Open CASCADE's mesher running its faces in parallel
+// (for export meshes, whose fine deflections make meshing slow).
+nk_mesh_data* nk_mesh_parallel(int handle, double linearDeflection, double angularDeflection);
 void nk_mesh_free(nk_mesh_data* data);
 
 // ---- Extrusion and Booleans ---------------------------------------------------

@@ -80,6 +80,9 @@ struct Feature {
   V3 axisDir{0, 0, 1};
   double angle = 0;
 
+  // The tool-table index whose icon the timeline draws for this step.
+  int iconIndex() const;
+
   bool operator==(const Feature& other) const;
   bool operator!=(const Feature& other) const { return !(*this == other); }
 };

@@ -23,68 +23,9 @@ uint64_t weldHash(const WeldKey& k) {
   return h;
 }
 
-// From weld key to new vertex index: open addressing with linear probing.
-// A slot holds 32 bits of the key's hash and the index, eight bytes, and the
-// table grows with the distinct keys, so it stays small enough for the cache
-// (a tessellation repeats each vertex for every face around it).
-class WeldTable {
- public:
-  explicit WeldTable(size_t vertices) {
-    size_t capacity = 16;
-    while (capacity < vertices / 2) capacity *= 2;
-    slots_.assign(capacity, 0);
-    keys_.reserve(vertices / 4);
-  }
-
-  // Asks the memory for the slot a later find of hash `h` starts at.
-  void prefetch(uint64_t h) const { __builtin_prefetch(&slots_[static_cast<size_t>(h) & (slots_.size() - 1)]); }
-
-  // The index of `key`, which is the next new index when it is new.
-  uint32_t find(const WeldKey& key, uint64_t h, bool& added) {
-    const uint64_t tag = h & 0xFFFFFFFF00000000ull;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
-      const uint64_t slot = slots_[i];
-      if (slot == 0) break;
-      if ((slot & 0xFFFFFFFF00000000ull) == tag) {
-        const uint32_t index = static_cast<uint32_t>(slot) - 1;
-        if (keys_[index] == key) {
-          added = false;
-          return index;
-        }
-      }
-    }
-    const uint32_t index = static_cast<uint32_t>(keys_.size());
-    keys_.push_back(key);
-    if (2 * keys_.size() > slots_.size()) {
-      rehash(2 * slots_.size());
-    } else {
-      place(h, index);
-    }
-    added = true;
-    return index;
-  }
-
- private:
-  void place(uint64_t h, uint32_t index) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = static_cast<size_t>(h) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = (h & 0xFFFFFFFF00000000ull) | (uint64_t{index} + 1);
-  }
-
-  void rehash(size_t capacity) {
-    slots_.assign(capacity, 0);
-    for (size_t k = 0; k < keys_.size(); ++k) place(weldHash(keys_[k]), static_cast<uint32_t>(k));
-  }
-
-  std::vector<uint64_t> slots_;  // hash bits | index + 1; 0 is empty
-  std::vector<WeldKey> keys_;    // key of each index
-};
-
 // llround of v * 10000: halves away from zero. The fraction r - trunc(r) is
-// exact in double, so the inline rounding matches; huge and non-finite
-// values go to the library.
+// exact in double, so the inline rounding matches; huge values go to the
+// library.
 long long gridKey(float v) {
   const double r = static_cast<double>(v) * 10000.0;
   if (!(std::fabs(r) < 4e18)) return std::llround(r);
@@ -95,24 +36,78 @@ long long gridKey(float v) {
   return k;
 }
 
+WeldKey keyOf(const float* positions, size_t vertex) {
+  const float* p = positions + 3 * vertex;
+  return WeldKey{gridKey(p[0]), gridKey(p[1]), gridKey(p[2])};
+}
+
+// From grid point to the first vertex seen there: open addressing with
+// linear probing. A slot is 32 bits: the vertex's number + 1 in the low
+// bits, as many as the mesh's vertex count needs, and high bits of the
+// key's hash above them, so a probe reads the positions to compare keys
+// only when those bits agree. The table stays a small fraction of the file
+// being exported. It is sized once for every vertex being distinct, as in
+// kernel meshes nearly all are, and then never fills past two thirds.
+class WeldTable {
+ public:
+  WeldTable(const float* positions, size_t vertices) : positions_(positions) {
+    size_t capacity = 16;
+    while (capacity < vertices + vertices / 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    int indexBits = 1;
+    while (indexBits < 32 && (uint64_t{1} << indexBits) <= vertices) ++indexBits;
+    indexMask_ = indexBits == 32 ? 0xFFFFFFFFu : (1u << indexBits) - 1;
+  }
+
+  size_t home(uint64_t h) const { return static_cast<size_t>(h) & (slots_.size() - 1); }
+
+  // Asks the memory for the slot a later find of hash `h` starts at.
+  void prefetchSlot(uint64_t h) const { __builtin_prefetch(&slots_[home(h)]); }
+
+  // Asks the memory for the positions that find will compare with first.
+  void prefetchCandidate(uint64_t h) const {
+    const uint32_t slot = slots_[home(h)];
+    if (slot != 0) __builtin_prefetch(positions_ + 3 * size_t{(slot & indexMask_) - 1});
+  }
+
+  // The first vertex with `key`, which is `vertex` itself when it is new.
+  uint32_t find(const WeldKey& key, uint64_t h, uint32_t vertex) {
+    const uint32_t tag = static_cast<uint32_t>(h >> 32) & ~indexMask_;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = home(h);; i = (i + 1) & mask) {
+      const uint32_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = tag | (vertex + 1);
+        return vertex;
+      }
+      if ((slot & ~indexMask_) != tag) continue;
+      const uint32_t first = (slot & indexMask_) - 1;
+      if (keyOf(positions_, first) == key) return first;
+    }
+  }
+
+ private:
+  const float* positions_;
+  std::vector<uint32_t> slots_;  // hash bits | first vertex + 1; 0 is empty
+  uint32_t indexMask_;
+};
+
 }  // namespace
 
-WeldedMesh weldMesh(const BodyMesh& mesh) {
-  WeldedMesh out;
+MeshWeld weldMesh(const BodyMesh& mesh) {
+  MeshWeld out;
   const size_t vertexCount = mesh.positions.size() / 3;
-  std::vector<uint32_t> remap(vertexCount);
-  WeldTable table(vertexCount);
-  const auto keyOf = [&](size_t i) {
-    const float* p = &mesh.positions[3 * i];
-    return WeldKey{gridKey(p[0]), gridKey(p[1]), gridKey(p[2])};
-  };
-  // Keys are made a few vertices ahead and their slots fetched then, so the
-  // cache misses of a large table overlap instead of following one another.
+  const float* positions = mesh.positions.data();
+  out.remap.resize(vertexCount);
+  WeldTable table(positions, vertexCount);
+  // Keys are made a few vertices ahead and their slots fetched then, and
+  // half-way there the positions of the vertex the slot names, so the cache
+  // misses of a large table overlap instead of following one another.
   constexpr size_t kAhead = 16;  // a power of two: the ring below wraps by mask
   WeldKey keys[kAhead];
   uint64_t hashes[kAhead];
   for (size_t i = 0; i < kAhead && i < vertexCount; ++i) {
-    keys[i] = keyOf(i);
+    keys[i] = keyOf(positions, i);
     hashes[i] = weldHash(keys[i]);
   }
   for (size_t i = 0; i < vertexCount; ++i) {
@@ -120,21 +115,13 @@ WeldedMesh weldMesh(const BodyMesh& mesh) {
     const WeldKey key = keys[slot];
     const uint64_t hash = hashes[slot];
     if (i + kAhead < vertexCount) {
-      keys[slot] = keyOf(i + kAhead);
+      keys[slot] = keyOf(positions, i + kAhead);
       hashes[slot] = weldHash(keys[slot]);
-      table.prefetch(hashes[slot]);
+      table.prefetchSlot(hashes[slot]);
     }
-    bool added = false;
-    remap[i] = table.find(key, hash, added);
-    if (added) out.vertices.insert(out.vertices.end(), &mesh.positions[3 * i], &mesh.positions[3 * i] + 3);
-  }
-  out.triangles.reserve(3 * mesh.triangleFace.size());
-  for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
-    const uint32_t a = remap[mesh.indices[3 * t]];
-    const uint32_t b = remap[mesh.indices[3 * t + 1]];
-    const uint32_t c = remap[mesh.indices[3 * t + 2]];
-    if (a == b || b == c || a == c) continue;
-    out.triangles.insert(out.triangles.end(), {a, b, c});
+    if (i + kAhead / 2 < vertexCount) table.prefetchCandidate(hashes[(i + kAhead / 2) & (kAhead - 1)]);
+    const uint32_t first = table.find(key, hash, static_cast<uint32_t>(i));
+    out.remap[i] = first == i ? out.vertexCount++ : out.remap[first];
   }
   return out;
 }

@@ -1,7 +1,9 @@
 // The 3MF package writer.
 #include "model/threemf.h"
 
+#include "model/file_io.h"
 #include "model/float_text.h"
+#include "model/mesh_check.h"
 #include "model/mesh_weld.h"
 #include "model/zip_writer.h"
 
@@ -34,11 +36,11 @@ const char kModelHead[] =
     "<resources>";
 
 // The model part is formatted into a small buffer that stays in the cache and
-// is appended to the archive whenever it fills, so the text is written once
-// and copied once, never moved while it grows.
+// is handed to the archive's open entry whenever it fills, so the text is
+// written once and copied once, and never held whole.
 class TextBuffer {
  public:
-  explicit TextBuffer(std::string& sink) : sink_(sink) {}
+  explicit TextBuffer(ZipWriter& sink) : sink_(sink) {}
   // Room for `n` more bytes before the next puts.
   void reserve(size_t n) {
     if (static_cast<size_t>(end_ - at_) < n) flush();
@@ -59,12 +61,12 @@ class TextBuffer {
   void putCoord(float v) { at_ = formatFloat9(at_, v); }
   // Hands what is buffered to the sink; call once more at the end.
   void flush() {
-    sink_.append(chunk_, static_cast<size_t>(at_ - chunk_));
+    sink_.write(chunk_, static_cast<size_t>(at_ - chunk_));
     at_ = chunk_;
   }
 
  private:
-  std::string& sink_;
+  ZipWriter& sink_;
   char chunk_[1 << 16];
   char* at_ = chunk_;
   char* const end_ = chunk_ + sizeof chunk_;
@@ -75,56 +77,71 @@ class TextBuffer {
 constexpr size_t kVertexBytes = 24 + 3 * 24;
 constexpr size_t kTriangleBytes = 29 + 3 * 20;
 
-void appendObject(TextBuffer& out, size_t id, const WeldedMesh& mesh) {
+void appendObject(TextBuffer& out, size_t id, const BodyMesh& mesh, const MeshWeld& weld) {
   out.put("<object id=\"");
   out.reserve(20);
   out.putIndex(id);
   out.put("\" type=\"model\"><mesh><vertices>");
-  for (size_t i = 0; i < mesh.vertices.size(); i += 3) {
+  // The vertex that first reached each new index stands for it.
+  uint32_t written = 0;
+  for (size_t i = 0; i < weld.remap.size(); ++i) {
+    if (weld.remap[i] != written) continue;
+    ++written;
+    const float* p = &mesh.positions[3 * i];
     out.reserve(kVertexBytes);
     out.put("<vertex x=\"");
-    out.putCoord(mesh.vertices[i]);
+    out.putCoord(p[0]);
     out.put("\" y=\"");
-    out.putCoord(mesh.vertices[i + 1]);
+    out.putCoord(p[1]);
     out.put("\" z=\"");
-    out.putCoord(mesh.vertices[i + 2]);
+    out.putCoord(p[2]);
     out.put("\"/>");
   }
   out.put("</vertices><triangles>");
-  for (size_t i = 0; i < mesh.triangles.size(); i += 3) {
+  for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
+    uint32_t v[3];
+    if (!weldedTriangle(mesh, weld, t, v)) continue;
     out.reserve(kTriangleBytes);
     out.put("<triangle v1=\"");
-    out.putIndex(mesh.triangles[i]);
+    out.putIndex(v[0]);
     out.put("\" v2=\"");
-    out.putIndex(mesh.triangles[i + 1]);
+    out.putIndex(v[1]);
     out.put("\" v3=\"");
-    out.putIndex(mesh.triangles[i + 2]);
+    out.putIndex(v[2]);
     out.put("\"/>");
   }
   out.put("</triangles></mesh></object>");
 }
 
+bool keepsATriangle(const BodyMesh& mesh, const MeshWeld& weld) {
+  uint32_t v[3];
+  for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
+    if (weldedTriangle(mesh, weld, t, v)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::string build3mf(const std::vector<BodyMesh>& meshes) {
-  std::vector<WeldedMesh> welded;
-  size_t bytes = 1024;
-  for (const BodyMesh& mesh : meshes) {
-    WeldedMesh w = weldMesh(mesh);
-    if (w.triangles.empty()) continue;
-    // A typical size, not a bound: only a reservation.
-    bytes += 128 + w.vertices.size() / 3 * 80 + w.triangles.size() / 3 * 60;
-    welded.push_back(std::move(w));
-  }
-  ZipBuilder zip(bytes);
+void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
+  requireFiniteMeshes(meshes);
+  ZipWriter zip(out);
   zip.add("[Content_Types].xml", kContentTypes);
   zip.add("_rels/.rels", kRelationships);
+  zip.beginEntry("3D/3dmodel.model");
   {
-    TextBuffer model(zip.beginEntry("3D/3dmodel.model"));
+    TextBuffer model(zip);
     model.put(kModelHead);
-    for (size_t k = 0; k < welded.size(); ++k) appendObject(model, k + 1, welded[k]);
+    // One mesh is welded at a time and written straight away, so only its
+    // weld is held besides the meshes themselves.
+    size_t objects = 0;
+    for (const BodyMesh& mesh : meshes) {
+      const MeshWeld weld = weldMesh(mesh);
+      if (!keepsATriangle(mesh, weld)) continue;
+      appendObject(model, ++objects, mesh, weld);
+    }
     model.put("</resources><build>");
-    for (size_t k = 1; k <= welded.size(); ++k) {
+    for (size_t k = 1; k <= objects; ++k) {
       model.put("<item objectid=\"");
       model.reserve(20);
       model.putIndex(k);
@@ -134,7 +151,22 @@ std::string build3mf(const std::vector<BodyMesh>& meshes) {
     model.flush();
   }
   zip.endEntry();
-  return zip.finish();
+  zip.finish();
+}
+
+std::string build3mf(const std::vector<BodyMesh>& meshes) {
+  // A typical size, not a bound: only a reservation.
+  size_t bytes = 1024;
+  for (const BodyMesh& mesh : meshes) bytes += 128 + mesh.positions.size() / 3 * 40 + mesh.triangleFace.size() * 60;
+  std::string package;
+  package.reserve(bytes);
+  StringSink sink(package);
+  write3mf(meshes, sink);
+  return package;
+}
+
+bool write3mfFile(const std::string& path, const std::vector<BodyMesh>& meshes) {
+  return streamFileAtomic(path, [&](ByteSink& sink) { write3mf(meshes, sink); });
 }
 
 }  // namespace nv

@@ -4,19 +4,29 @@
 #pragma once
 
 #include "kernel/body_mesh.h"
+#include "model/byte_sink.h"
 
 #include <string>
 #include <vector>
 
 namespace nv {
 
-// The package bytes. Each mesh is welded on a 1e-4 mm grid (vertices are
-// never shared between meshes) and triangles that collapse are dropped; a
-// mesh left without a triangle is not written, since a 3MF mesh object needs
-// at least one. The written objects are numbered 1, 2, ... in list order,
-// each with its build item.
-// Throws std::runtime_error with a user-facing text when the package would
-// pass the limits of a ZIP file (see zipStored).
+// The package. Each mesh is welded on a 1e-4 mm grid (vertices are never
+// shared between meshes) and triangles that collapse are dropped; a mesh
+// left without a triangle is not written, since a 3MF mesh object needs at
+// least one. The written objects are numbered 1, 2, ... in list order, each
+// with its build item. The model part is streamed into the archive as it is
+// formatted.
+// Throws std::runtime_error with a user-facing text when a position is not
+// finite (see requireFiniteMeshes; before anything is written) or when the
+// package would pass the limits of a ZIP file (see zipStored).
+void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out);
+
+// The package bytes in memory.
 std::string build3mf(const std::vector<BodyMesh>& meshes);
+
+// The package streamed to `path` by streamFileAtomic; true when it stands
+// there. Throws like write3mf, leaving the target alone.
+bool write3mfFile(const std::string& path, const std::vector<BodyMesh>& meshes);
 
 }  // namespace nv

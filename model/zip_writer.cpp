@@ -95,58 +95,63 @@ bool haveClmul() {
 
 }  // namespace
 
-uint32_t crc32(std::string_view bytes) {
+uint32_t crc32Update(uint32_t crc, std::string_view bytes) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
-  uint32_t c = 0xFFFFFFFFu;
   if (n >= 64 && haveClmul()) {
     const size_t blocks = n & ~size_t{15};
-    c = crcFolded(c, p, blocks);
+    crc = crcFolded(crc, p, blocks);
     p += blocks;
     n -= blocks;
   }
-  return crcTables(c, p, n) ^ 0xFFFFFFFFu;
+  return crcTables(crc, p, n);
 }
 
-ZipBuilder::ZipBuilder(size_t expectedBytes) { out_.reserve(expectedBytes); }
+uint32_t crc32(std::string_view bytes) { return crc32Finish(crc32Update(kCrc32Start, bytes)); }
 
 // The archive must stay within the classic form: every size and offset below
-// the ZIP64 markers. Checked before any byte of a new entry is read.
-void ZipBuilder::checkRoom(uint64_t moreBytes) const {
-  if (uint64_t{out_.size()} + dir_.size() + moreBytes + 22 > kZipMaxBytes) tooLarge();
+// the ZIP64 markers. Checked before any byte of more data is read.
+void ZipWriter::checkRoom(uint64_t moreBytes) const {
+  if (sink_.size() + dir_.size() + moreBytes + 22 > kZipMaxBytes) tooLarge();
 }
 
-std::string& ZipBuilder::beginEntry(const std::string& name) {
+void ZipWriter::beginEntry(const std::string& name) {
   if (entries_ >= kZipMaxEntries) tooManyEntries();
   if (name.size() > 0xFFFF) throw std::runtime_error("A part name is too long for a ZIP file.");
   checkRoom(30 + 46 + 2 * uint64_t{name.size()});
-  headerAt_ = out_.size();
+  headerAt_ = sink_.size();
   openName_ = name;
-  out_ += "PK\x03\x04";
-  put16(out_, kVersion);
-  put16(out_, 0);  // flags
-  put16(out_, 0);  // stored
-  put16(out_, 0);  // time
-  put16(out_, kDosDate);
-  put32(out_, 0);  // CRC-32, sizes: filled in by endEntry
-  put32(out_, 0);
-  put32(out_, 0);
-  put16(out_, static_cast<uint32_t>(name.size()));
-  put16(out_, 0);  // extra
-  out_ += name;
-  return out_;
+  dataSize_ = 0;
+  crc_ = kCrc32Start;
+  std::string header = "PK\x03\x04";
+  put16(header, kVersion);
+  put16(header, 0);  // flags
+  put16(header, 0);  // stored
+  put16(header, 0);  // time
+  put16(header, kDosDate);
+  put32(header, 0);  // CRC-32, sizes: completed by endEntry
+  put32(header, 0);
+  put32(header, 0);
+  put16(header, static_cast<uint32_t>(name.size()));
+  put16(header, 0);  // extra
+  header += name;
+  sink_.append(header.data(), header.size());
 }
 
-void ZipBuilder::endEntry() {
-  const size_t dataAt = headerAt_ + 30 + openName_.size();
-  const uint64_t size = out_.size() - dataAt;
+void ZipWriter::write(const char* data, size_t size) {
+  checkRoom(46 + openName_.size() + size);
+  crc_ = crc32Update(crc_, std::string_view(data, size));
+  sink_.append(data, size);
+  dataSize_ += size;
+}
+
+void ZipWriter::endEntry() {
   checkRoom(46 + openName_.size());
-  const uint32_t crc = crc32(std::string_view(out_).substr(dataAt));
   std::string sums;
-  put32(sums, crc);
-  put32(sums, static_cast<uint32_t>(size));
-  put32(sums, static_cast<uint32_t>(size));
-  out_.replace(headerAt_ + 14, 12, sums);
+  put32(sums, crc32Finish(crc_));
+  put32(sums, static_cast<uint32_t>(dataSize_));
+  put32(sums, static_cast<uint32_t>(dataSize_));
+  sink_.patch(headerAt_ + 14, sums.data(), sums.size());
 
   dir_ += "PK\x01\x02";
   put16(dir_, kVersion);  // made by, host 0
@@ -167,24 +172,25 @@ void ZipBuilder::endEntry() {
   ++entries_;
 }
 
-void ZipBuilder::add(const std::string& name, std::string_view data) {
+void ZipWriter::add(const std::string& name, std::string_view data) {
   checkRoom(30 + 46 + 2 * uint64_t{name.size()} + data.size());
-  beginEntry(name).append(data.data(), data.size());
+  beginEntry(name);
+  write(data.data(), data.size());
   endEntry();
 }
 
-std::string ZipBuilder::finish() {
-  const uint32_t dirOffset = static_cast<uint32_t>(out_.size());
-  out_ += dir_;
-  out_ += "PK\x05\x06";
-  put16(out_, 0);
-  put16(out_, 0);
-  put16(out_, static_cast<uint32_t>(entries_));
-  put16(out_, static_cast<uint32_t>(entries_));
-  put32(out_, static_cast<uint32_t>(dir_.size()));
-  put32(out_, dirOffset);
-  put16(out_, 0);
-  return std::move(out_);
+void ZipWriter::finish() {
+  const uint32_t dirOffset = static_cast<uint32_t>(sink_.size());
+  std::string end = dir_;
+  end += "PK\x05\x06";
+  put16(end, 0);
+  put16(end, 0);
+  put16(end, static_cast<uint32_t>(entries_));
+  put16(end, static_cast<uint32_t>(entries_));
+  put32(end, static_cast<uint32_t>(dir_.size()));
+  put32(end, dirOffset);
+  put16(end, 0);
+  sink_.append(end.data(), end.size());
 }
 
 std::string zipStored(const std::vector<ZipEntry>& entries) {
@@ -194,9 +200,13 @@ std::string zipStored(const std::vector<ZipEntry>& entries) {
   uint64_t total = 22;
   for (const auto& [name, data] : entries) total += 30 + 46 + 2 * uint64_t{name.size()} + data.size();
   if (total > kZipMaxBytes) tooLarge();
-  ZipBuilder zip(static_cast<size_t>(total));
+  std::string out;
+  out.reserve(static_cast<size_t>(total));
+  StringSink sink(out);
+  ZipWriter zip(sink);
   for (const auto& [name, data] : entries) zip.add(name, data);
-  return zip.finish();
+  zip.finish();
+  return out;
 }
 
 }  // namespace nv

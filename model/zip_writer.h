@@ -1,6 +1,8 @@
 // A ZIP archive with every entry stored uncompressed, and the ZIP checksum.
 #pragma once
 
+#include "model/byte_sink.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,33 +26,41 @@ constexpr uint64_t kZipMaxBytes = 0xFFFFFFFEu;
 // have more than kZipMaxEntries entries or more than kZipMaxBytes bytes.
 std::string zipStored(const std::vector<ZipEntry>& entries);
 
-// The same archive built entry by entry in one buffer, so that a large entry
-// can be written in place rather than built apart and copied in. Throws like
-// zipStored as soon as the limits are passed.
-class ZipBuilder {
+// The same archive written entry by entry into a sink, so that a large entry
+// can be streamed in chunks rather than built apart first: each entry's
+// checksum is taken chunk by chunk and its local header completed in place
+// when it ends. Throws like zipStored as soon as the limits are passed.
+class ZipWriter {
  public:
-  // `expectedBytes` only reserves room.
-  explicit ZipBuilder(size_t expectedBytes = 0);
-  // Adds an entry holding a copy of `data`.
+  explicit ZipWriter(ByteSink& sink) : sink_(sink) {}
+  // Adds a whole entry.
   void add(const std::string& name, std::string_view data);
-  // Starts an entry whose bytes the caller appends to the returned archive
-  // buffer (and nothing else) until endEntry.
-  std::string& beginEntry(const std::string& name);
+  // Starts an entry whose bytes follow through write until endEntry.
+  void beginEntry(const std::string& name);
+  void write(const char* data, size_t size);
   void endEntry();
-  // Appends the central directory and the end record; returns the archive.
-  std::string finish();
+  // Appends the central directory and the end record.
+  void finish();
 
  private:
   void checkRoom(uint64_t moreBytes) const;
 
-  std::string out_;
+  ByteSink& sink_;
   std::string dir_;
   size_t entries_ = 0;
-  size_t headerAt_ = 0;  // local header of the open entry
+  uint64_t headerAt_ = 0;  // local header of the open entry
+  uint64_t dataSize_ = 0;  // bytes of the open entry so far
+  uint32_t crc_ = 0;       // running checksum register of the open entry
   std::string openName_;
 };
 
 // The CRC-32 of ZIP (reflected polynomial 0xEDB88320); 0 for no bytes.
 uint32_t crc32(std::string_view bytes);
+
+// The same checksum taken over bytes that come piece by piece: start from
+// kCrc32Start, feed each piece in order, and finish.
+constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
+uint32_t crc32Update(uint32_t crc, std::string_view bytes);
+inline uint32_t crc32Finish(uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
 
 }  // namespace nv

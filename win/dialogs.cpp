@@ -32,7 +32,12 @@ QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString
 
 int choosePopupEntryWithMenu(const QStringList& labels) {
   QMenu menu(App::mainWindow);
-  for (const QString& label : labels) menu.addAction(label);
+  for (const QString& label : labels) {
+    if (label.isEmpty())
+      menu.addSeparator();
+    else
+      menu.addAction(label);
+  }
   const QAction* chosen = menu.exec(QCursor::pos());
   return chosen ? static_cast<int>(menu.actions().indexOf(chosen)) : -1;
 }

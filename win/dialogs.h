@@ -29,7 +29,8 @@ struct Dialogs {
                                             const QString& text,
                                             QMessageBox::StandardButtons buttons)>
       showMessage;
-  // Index of the chosen entry of a context menu at the mouse cursor; -1 when dismissed.
+  // Index of the chosen entry of a context menu at the mouse cursor; -1 when
+  // dismissed. An empty label is a separator (it keeps its index).
   std::function<int(const QStringList& labels)> choosePopupEntry;
 };
 

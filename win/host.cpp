@@ -4,7 +4,10 @@
 #include "win/commands.h"
 #include "win/dialogs.h"
 #include "win/document.h"
+#include "win/status_bar.h"
 #include "win/text.h"
+#include "win/timeline.h"
+#include "win/toolbar.h"
 #include "win/view_window.h"
 
 #include <QApplication>
@@ -29,20 +32,18 @@ void WinHost::redraw() {
   if (App::view) App::view->update();
 }
 
-void WinHost::statusChanged() {
-  if (App::statusBar) App::statusBar->update();
-}
+void WinHost::statusChanged() { refreshStatusBar(); }
 
 void WinHost::historyChanged() {
   if (!App::timeline) return;
-  App::timeline->update();
+  refreshTimeline();
   updateTitle();
 }
 
 void WinHost::toolChanged() {
   if (!App::toolbar) return;
-  App::toolbar->update();
-  if (App::statusBar) App::statusBar->update();
+  refreshToolbar();
+  refreshStatusBar();
 }
 
 void WinHost::beep() { QApplication::beep(); }

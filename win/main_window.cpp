@@ -4,6 +4,9 @@
 #include "win/dpi.h"
 #include "win/document.h"
 #include "win/menus.h"
+#include "win/status_bar.h"
+#include "win/timeline.h"
+#include "win/toolbar.h"
 #include "win/updates.h"
 #include "win/view_window.h"
 
@@ -35,15 +38,6 @@ class ClientArea : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 200, 200)); }
 };
 
-// A panel that later code paints; until then it shows the system button face.
-QWidget* createPane(QWidget* parent, const char* name) {
-  auto* pane = new QWidget(parent);
-  pane->setObjectName(name);
-  pane->setAutoFillBackground(true);
-  pane->setBackgroundRole(QPalette::Button);
-  return pane;
-}
-
 void applyMinimumSize(QWidget& window) { window.setMinimumSize(scaled(720), scaled(480)); }
 
 }  // namespace
@@ -58,10 +52,10 @@ MainWindow::MainWindow() {
   auto* client = new ClientArea(this);
   client->setObjectName("NorvaleClient");
   setCentralWidget(client);
-  App::toolbar = createPane(client, "NorvaleToolbar");
+  App::toolbar = createToolbar(client);
   App::view = new ViewWindow(client);
-  App::timeline = createPane(client, "NorvaleTimeline");
-  App::statusBar = createPane(client, "NorvaleStatus");
+  App::timeline = createTimeline(client);
+  App::statusBar = createStatusBar(client);
   App::tip = new TipWindow(this);
   applyMinimumSize(*this);
 }

@@ -7,6 +7,7 @@
 #include "win/view_window.h"
 
 #include "model/file_io.h"
+#include "scenarios/scenario.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -40,8 +41,7 @@ void endRun(int code) { QCoreApplication::exit(code); }
 
 void runSelfTest(const std::string& name) {
   logLine(std::string("Norvale ") + version + " (build " + std::to_string(buildNumber) + ")");
-  // This build has no built-in scenarios yet: every name is unknown (-1).
-  const int result = -1;
+  const int result = nv::runScenario(name, *App::editor, logLine);
   const bool exitAfter = result >= 0 && name != "demo";
   const std::string snapshot = environmentValue("NORVALE_SNAPSHOT");
   if (!snapshot.empty()) {

@@ -7,9 +7,13 @@
 #include "win/document.h"
 #include "win/dpi.h"
 #include "win/environment.h"
+#include "win/feature_form.h"
 #include "win/log.h"
 #include "win/main_window.h"
 #include "win/self_test.h"
+#include "win/status_bar.h"
+#include "win/timeline.h"
+#include "win/toolbar.h"
 #include "win/updates.h"
 #include "win/view_window.h"
 
@@ -41,6 +45,9 @@ void startUp(const QStringList& arguments) {
   auto* window = new MainWindow;
   qApp->installEventFilter(new AcceleratorRule(window));
   placeMainWindow(*window);
+  refreshToolbar();
+  refreshStatusBar();
+  refreshTimeline();
   window->show();
   App::view->setFocus();
   App::editor->view.zoomExtents();
@@ -56,6 +63,7 @@ void startUp(const QStringList& arguments) {
 
 void shutDown() {
   App::editor = nullptr;
+  closeFeatureForm();
   delete App::mainWindow;
   timers.clear();
   popupItems.clear();

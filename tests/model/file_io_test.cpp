@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,50 @@ TEST_F(FileIo, NeverWritesThroughAPlantedTemporaryLink) {
   put(path + ".tmp", "stale and much longer than the new content");
   EXPECT_TRUE(nv::writeFileAtomic(path, "fresh"));
   EXPECT_EQ(contents(path), "fresh");
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A user who made a model private keeps it private across saves.
+TEST_F(FileIo, ReplacedFilesKeepTheirPermissions) {
+  const std::string path = dir + "/part.norvale";
+  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(nv::writeFileAtomic(path, "old"));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_TRUE(nv::writeFileAtomic(path, "new"));
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_EQ(contents(path), "new");
+  }
+  // A new file gets the usual mode for the user's umask.
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  EXPECT_TRUE(nv::writeFileAtomic(dir + "/new.norvale", "x"));
+  EXPECT_EQ(modeOf(dir + "/new.norvale"), 0666 & ~umask);
+}
+
+TEST_F(FileIo, StreamsPiecesAndPatchesWrittenBytes) {
+  const std::string path = dir + "/part.stl";
+  EXPECT_TRUE(nv::streamFileAtomic(path, [](nv::ByteSink& sink) {
+    sink.append("hello ", 6);
+    sink.append("world", 5);
+    EXPECT_EQ(sink.size(), 11u);
+    sink.patch(0, "J", 1);
+  }));
+  EXPECT_EQ(contents(path), "Jello world");
+
+  // A writer that gives up part-way leaves the old file and no trace.
+  EXPECT_THROW(nv::streamFileAtomic(path,
+                                    [](nv::ByteSink& sink) {
+                                      sink.append("partial", 7);
+                                      throw std::runtime_error("cannot go on");
+                                    }),
+               std::runtime_error);
+  EXPECT_EQ(contents(path), "Jello world");
+  EXPECT_FALSE(exists(path + ".tmp"));
 }
 
 TEST_F(FileIo, ReadsWholeFiles) {

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -101,6 +107,47 @@ TEST(JsonWriter, WritesNumbersThatReadBackExactly) {
       EXPECT_EQ(back.num, c.value);
       EXPECT_EQ(std::signbit(back.num), std::signbit(c.value));
     }
+  }
+}
+
+// The text of the smallest "%.*g" precision that reads back exactly, found
+// the slow way: every precision from 1 formatted and read back.
+std::string smallestRoundTripG(double v) {
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+  }
+  char buf[64];
+  for (int p = 1; p <= 17; ++p) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, p);
+    double back = 0;
+    std::from_chars(buf, res.ptr, back);
+    if (back == v) return std::string(buf, res.ptr);
+  }
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17).ptr);
+}
+
+TEST(JsonWriter, NumbersTakeTheSmallestPrecisionThatReadsBack) {
+  std::vector<double> values;
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    const double typed = static_cast<double>(static_cast<int64_t>(bits % 2000001) - 1000000);
+    values.insert(values.end(), {typed / 1000, typed / 3, typed * 1e-9, typed * 1e12, typed / 7e300});
+  }
+  // Powers of two, where the next double below is twice as close as the one
+  // above, and their neighbours.
+  for (int e = -1074; e < 1024; e += 3) {
+    const double p = std::ldexp(1.0, e);
+    values.insert(values.end(), {p, -p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), 3 * p});
+  }
+  for (const double v : values) {
+    if (!std::isfinite(v)) continue;
+    ASSERT_EQ(nv::writeJson(num(v)), smallestRoundTripG(v)) << std::hexfloat << v;
   }
 }
 

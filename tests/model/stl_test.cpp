@@ -92,7 +92,6 @@ TEST(Stl, NormalsFollowTheWinding) {
       {"clockwise", {0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, -1}},
       {"large", {0, 0, 5, 0, 2, 5, 0, 0, 7}, {1, 0, 0}},
       {"collinear", {0, 0, 0, 1, 1, 1, 2, 2, 2}, {0, 0, 0}},
-      {"repeated corner", {3, 3, 3, 3, 3, 3, 0, 1, 0}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,6 +120,26 @@ TEST(Stl, NormalsFollowTheWinding) {
     EXPECT_GT(dotOut, 0);
     EXPECT_NEAR(len2, 1, 1e-6);
   }
+}
+
+// Where three fillets meet, the mesher leaves triangles with two corners on
+// one point (under different vertex numbers); slicers would have to repair
+// the file. Collinear corners are a different matter and stay (see above).
+TEST(Stl, LeavesOutTrianglesWithTwoIdenticalCorners) {
+  BodyMesh m = triangles({0, 0, 0, 1, 0, 0, 0, 1, 0,     // kept
+                          3, 3, 3, 3, 3, 3, 0, 1, 0,     // first and second corner
+                          0, 1, 0, 2, 2, 2, 2, 2, 2,     // second and third
+                          -0.f, 5, 5, 1, 0, 0, 0, 5, 5,  // first and third (-0 is 0)
+                          1, 1, 1, 2, 2, 2, 3, 3, 3});   // collinear: kept
+  m.indices.insert(m.indices.end(), {0, 0, 1});  // one vertex used twice
+  m.triangleFace.push_back(0);
+  const std::string bytes = nv::buildStl({m, m});
+  ASSERT_EQ(bytes.size(), 84u + 4 * 50);
+  const StlFile f = readStl(bytes);
+  EXPECT_EQ(f.count, 4u);
+  EXPECT_EQ(f.records[0].corners[3], 1);
+  EXPECT_EQ(f.records[1].corners[8], 3);
+  EXPECT_EQ(f.records[2].corners[3], 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "model/file_io.h"
 #include "model/zip_writer.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -164,33 +165,19 @@ TEST(ThreeMf, PackagesThreeStoredEntries) {
   }
 }
 
-bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return "popen failed";
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return ::pclose(p) == 0 ? out : out + "(failed)";
-}
-
 TEST(ThreeMf, StandardReadersAcceptThePackage) {
-  if (!haveTool("unzip") || !haveTool("python3")) GTEST_SKIP() << "unzip and python3 are needed";
-  char dir[] = "/tmp/nv_3mf_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/parts.3mf";
+  if (!nvtest::haveTool("unzip") || !nvtest::haveTool("python3")) GTEST_SKIP() << "unzip and python3 are needed";
+  const nvtest::TempFolder dir;
+  const std::string path = dir.path() + "/parts.3mf";
   ASSERT_TRUE(nv::writeFileAtomic(path, nv::build3mf({cube(), BodyMesh{}, cube(20)})));
 
-  EXPECT_EQ(run("unzip -tq '" + path + "' 2>&1"), "No errors detected in compressed data of " + path + ".\n");
+  EXPECT_EQ(nvtest::run("unzip -tq '" + path + "' 2>&1"), "No errors detected in compressed data of " + path + ".\n");
   std::string script = __FILE__;
   script = script.substr(0, script.find_last_of('/') + 1) + "check_3mf.py";
-  EXPECT_EQ(run("python3 '" + script + "' '" + path + "' 2>&1"),
+  EXPECT_EQ(nvtest::run("python3 '" + script + "' '" + path + "' 2>&1"),
             "object 1 vertices 8 triangles 12\n"
             "object 2 vertices 8 triangles 12\n"
             "items 1 2\n");
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(Crc32, MatchesTheBytewiseDefinition) {

@@ -1,0 +1,162 @@
+#include "command_fixtures.h"
+#include "editor/inference.h"
+#include "expect_v3.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nv::V2;
+using nv::V3;
+
+struct Picking : nvtest::EditorTest {
+  V2 px(V3 p) { return nvtest::pixelOf(editor.view, p); }
+  std::optional<nv::FaceHit> face(V3 p, bool bodies = true, bool regions = true, bool used = false) {
+    return editor.view.pickFace(px(p), bodies, regions, used, {});
+  }
+};
+
+TEST_F(Picking, TiesGoToTheBodyVisitedFirst) {
+  nvtest::cubeAt(editor, 1, 0, 0);
+  nvtest::cubeAt(editor, 3, 0, 0);  // the same cube again, as body 4
+  nv::Plane top;
+  top.origin = {0, 0, 10};
+  editor.model.addFeature(nvtest::rectSketch(5, 0, 0, 10, 10, top));
+  auto hit = face({5, 5, 10});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, 2);
+  EXPECT_FALSE(hit->isRegion);
+  nvtest::expectNear(hit->point, {5, 5, 10}, 1e-6);
+  nvtest::expectNear(hit->normal, {0, 0, 1});
+  hit = face({5, 5, 10}, false);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, 5);
+  EXPECT_TRUE(hit->isRegion);
+  editor.view.pickBoxes = {};
+  EXPECT_EQ(editor.view.pickFace(px({5, 5, 10}), true, true, false, {2})->id, 4);
+}
+
+TEST_F(Picking, AUsedRegionIsSkippedUnlessAskedFor) {
+  editor.model.addFeature(nvtest::sketchStep(1, {nvtest::rectangle(1, 0, 0, 10, 10),
+                                                 nvtest::rectangle(2, 20, 0, 10, 10)}));
+  nv::ShapeRef first = nvtest::regionRef(editor.scene(), 1);
+  editor.model.addFeature(nvtest::pushPull(2, first, 10));
+  ASSERT_EQ(editor.scene().usedProfiles.size(), 1u);
+  const V3 usedCentre = first.point;
+  EXPECT_FALSE(face(usedCentre, false));
+  auto hit = face(usedCentre, false, true, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id, 1);
+  const V3 otherCentre = usedCentre.x < 15 ? V3{25, 5, 0} : V3{5, 5, 0};
+  EXPECT_TRUE(face(otherCentre, false));
+}
+
+TEST_F(Picking, EdgesAreFoundJustInsideTheTolerance) {
+  nvtest::box(editor);
+  // The vertical edge through the camera's target is upright on the screen.
+  const V2 edge = px({0, 0, 10});
+  ASSERT_NEAR(edge.x, px({0, 0, 0}).x, 1e-9);
+  auto hit = editor.view.pickEdge({edge.x - 4.9, edge.y}, 5, true, true, std::nullopt);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->pixelDistance, 4.9, 1e-9);
+  EXPECT_NEAR(hit->point.x, 0, 1e-9);
+  EXPECT_NEAR(hit->point.y, 0, 1e-9);
+  EXPECT_FALSE(editor.view.pickEdge({edge.x - 5.0, edge.y}, 5, true, true, std::nullopt));
+  // An edge on the face under the cursor is not hidden by it.
+  hit = editor.view.pickEdge(px({20, 0, 20}), 5, true, false, std::nullopt);
+  ASSERT_TRUE(hit);
+  // The screen parameter applied to the world segment: near, not at, the middle.
+  nvtest::expectNear(hit->point, {20, 0, 20}, 1);
+  EXPECT_NEAR(hit->point.z, 20, 1e-9);
+}
+
+// Box A in front of a small cube B that lies wholly behind it on the screen.
+TEST_F(Picking, SolidFacesHideWhatLiesBehindThemUnlessHidden) {
+  nvtest::box(editor);
+  nv::Plane low;
+  low.origin = {0, 0, -35};
+  editor.model.addFeature(nvtest::rectSketch(3, -17, 71, 6, 6, low));
+  editor.model.addFeature(nvtest::pushPull(4, nvtest::regionRef(editor.scene(), 3), 6, nv::kNewBody));
+  const V3 corner{-11, 71, -29}, edgeMiddle{-11, 71, -32}, faceCentre{-14, 71, -32};
+  nv::View& view = editor.view;
+  for (bool hideA : {false, true}) {
+    SCOPED_TRACE(hideA ? "A hidden" : "A shown");
+    editor.hiddenBodies = hideA ? std::set<int>{2} : std::set<int>{};
+    auto f = view.pickFace(px(faceCentre), true, true, false, {});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, hideA ? 4 : 2);
+    auto e = view.pickEdge(px(edgeMiddle), 5, true, true, std::nullopt);
+    EXPECT_EQ(e && e->id == 4, hideA);
+    auto p = view.pickPoint(px(corner), 9);
+    EXPECT_EQ(p && nv::length(p->point - corner) < 1e-6, hideA);
+  }
+}
+
+TEST_F(Picking, OnlyIdLeavesSketchEdgesOut) {
+  nvtest::box(editor);
+  editor.model.addFeature(nvtest::rectSketch(3, 60, 0, 10, 10));
+  const V2 cursor = px({65, 0, 0});
+  auto hit = editor.view.pickEdge(cursor, 5, true, true, std::nullopt);
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(hit->isRegion);
+  EXPECT_FALSE(editor.view.pickEdge(cursor, 5, true, true, 2));
+}
+
+TEST_F(Picking, PointsAreEdgeEndsOpenEdgeMiddlesAndTheOrigin) {
+  auto origin = editor.view.pickPoint(px({0, 0, 0}), 9);
+  ASSERT_TRUE(origin);
+  EXPECT_EQ(origin->kind, nv::InferenceKind::Endpoint);
+
+  nvtest::boxWithCylinder(editor);
+  auto middle = editor.view.pickPoint(px({20, 0, 20}), 9);
+  ASSERT_TRUE(middle);
+  EXPECT_EQ(middle->kind, nv::InferenceKind::Midpoint);
+  nvtest::expectNear(middle->point, {20, 0, 20}, 1e-6);
+
+  // The circle on top of the cylinder is closed: its far side is no middle.
+  const nv::Body& body = *editor.scene().bodyAt(2);
+  for (const nv::BodyMesh::Edge& edge : body.mesh().edges) {
+    if (edge.points.size() < 3 || nv::length(edge.points.front() - edge.points.back()) > 1e-6) continue;
+    if (std::fabs(edge.points.front().z - 30) > 1e-6) continue;
+    const V3 farSide = edge.points[edge.points.size() / 2];
+    auto p = editor.view.pickPoint(px(farSide), 3);
+    EXPECT_FALSE(p && p->kind == nv::InferenceKind::Midpoint);
+  }
+}
+
+TEST_F(Picking, TheTipNamesTheInferenceOrShowsTheToolsLabel) {
+  using K = nv::InferenceKind;
+  struct Case {
+    const char* name;
+    std::optional<nv::Inference> inference;
+    const char* label;
+    bool mouse;
+    const char* text;  // null: no tip
+    bool atInference;
+  };
+  const Case cases[] = {
+      {"nothing", std::nullopt, "", true, nullptr, false},
+      {"endpoint", nv::Inference{{10, 0, 0}, K::Endpoint, 0}, "Length", true, "Endpoint", true},
+      {"green axis", nv::Inference{{10, 0, 0}, K::OnAxis, 1}, "", false, "On Green Axis", true},
+      {"plane axis", nv::Inference{{10, 0, 0}, K::OnAxis, 3}, "Length", false, "Length", true},
+      {"free point", nv::Inference{{10, 0, 0}, K::Free, 0}, "", true, nullptr, false},
+      {"label at the mouse", std::nullopt, "Radius", true, "Radius", false},
+      {"label without a mouse", std::nullopt, "Radius", false, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.preview.inference = c.inference;
+    editor.preview.tipLabel = c.label;
+    editor.view.mousePoint = c.mouse ? std::optional<V2>(V2{12, 34}) : std::nullopt;
+    std::string text;
+    V2 anchor;
+    ASSERT_EQ(editor.view.tipText(text, anchor), c.text != nullptr);
+    if (!c.text) continue;
+    EXPECT_EQ(text, c.text);
+    const V2 want = c.atInference ? px(c.inference->point) : V2{12, 34};
+    EXPECT_NEAR(anchor.x, want.x, 1e-9);
+    EXPECT_NEAR(anchor.y, want.y, 1e-9);
+  }
+}
+
+}  // namespace

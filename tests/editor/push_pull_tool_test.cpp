@@ -1,0 +1,184 @@
+#include "editor_fixtures.h"
+#include "expect_v3.h"
+#include "model/number_text.h"
+#include "solid_tool_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using nv::V3;
+
+constexpr int kPushPullTool = 6;
+constexpr char kWaiting[] = "Pick a face to push or pull. Double-click a face to repeat the last distance.";
+constexpr char kSetting[] = "Move to set the distance and click, or type a distance and press Return.";
+const nv::Rgba kPull{0.55f, 0.65f, 0.95f, 0.45f};
+const nv::Rgba kPush{0.95f, 0.45f, 0.35f, 0.45f};
+
+// The middle of the box's top face, and the pointer `height` above (or below) it.
+const V3 kTop{20, 15, 20};
+V3 above(double height) { return kTop + V3{0, 0, height}; }
+
+struct PushPullTool : nvtest::SolidToolTest {
+  void SetUp() override {
+    SolidToolTest::SetUp();
+    editor.setTool(kPushPullTool);
+  }
+};
+
+TEST_F(PushPullTool, CurvedFaceIsNotAllowedAndClickingItDoesNothing) {
+  build(nvtest::boxWithCylinder);
+  // The cylinder's side, on the half that faces the camera.
+  const V3 side{20 + 5 * std::cos(-1.05), 15 + 5 * std::sin(-1.05), 25};
+  moveTo(side);
+  EXPECT_EQ(tool().cursor, 2);
+  EXPECT_TRUE(editor.preview.faceHighlights.empty());
+  click(side);
+  EXPECT_EQ(tool().prompt, kWaiting);
+  EXPECT_EQ(steps(), 4u);
+  // A flat face: highlighted weakly, arrow with badge.
+  moveTo(kTop + V3{-15, -10, 0});
+  EXPECT_EQ(tool().cursor, 1);
+  ASSERT_EQ(editor.preview.faceHighlights.size(), 1u);
+  EXPECT_FALSE(editor.preview.faceHighlights[0].strong);
+}
+
+TEST_F(PushPullTool, ConsumedRegionIsSkippedForTheFaceBehindIt) {
+  build(nvtest::rectangleSketch);
+  const V3 inRegion{20, 15, 0};
+  moveTo(inRegion);
+  ASSERT_EQ(editor.preview.faceHighlights.size(), 1u);
+  EXPECT_EQ(editor.preview.faceHighlights[0].owner, 1);
+  EXPECT_TRUE(editor.preview.faceHighlights[0].isRegion);
+
+  click(inRegion);
+  EXPECT_EQ(tool().prompt, kSetting);
+  ASSERT_TRUE(typed("-10"));
+  ASSERT_EQ(steps(), 2u);
+  EXPECT_EQ(lastStep().profile->owner, 1);
+  EXPECT_TRUE(lastStep().profile->sketch);
+  EXPECT_EQ(lastStep().distance, -10);
+  ASSERT_TRUE(editor.scene().bodyAt(2));
+
+  // The region is used now: the pointer finds the top of the new block.
+  moveTo(inRegion);
+  ASSERT_EQ(editor.preview.faceHighlights.size(), 1u);
+  const nv::FaceHighlight top = editor.preview.faceHighlights[0];
+  EXPECT_EQ(top.owner, 2);
+  EXPECT_FALSE(top.isRegion);
+  nv::Plane plane;
+  ASSERT_TRUE(editor.scene().bodyAt(2)->facePlane(top.face, plane));
+  EXPECT_NEAR(plane.origin.z, 0, 1e-6);
+}
+
+TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostFromTheKernelPreview) {
+  build(nvtest::box);
+  click(kTop);
+  EXPECT_EQ(tool().prompt, kSetting);
+  moveTo(above(15));
+  const nv::Preview& p = editor.preview;
+  EXPECT_NEAR(std::stod(tool().valueText), 15, 1e-3);
+  ASSERT_EQ(p.faceHighlights.size(), 1u);
+  EXPECT_TRUE(p.faceHighlights[0].strong);
+  ASSERT_EQ(p.ghosts.size(), 1u);
+  EXPECT_EQ(p.ghosts[0].color, kPull);
+  EXPECT_TRUE(p.ghosts[0].edges);
+  // A preview names its faces with the tag "0", never with a step id.
+  EXPECT_GE(p.ghosts[0].body->faceIndex("0:start"), 0);
+  ASSERT_EQ(p.guides.size(), 1u);
+  EXPECT_TRUE(p.guides[0].dashed && p.guides[0].onTop);
+  nvtest::expectNear(p.guides[0].points[1], above(15), 1e-3);
+  EXPECT_FALSE(p.inference);
+
+  // Within 9 pixels of the bottom corner: exactly that point's height.
+  const nv::V2 corner = at({40, 0, 0});
+  moveToPixel({corner.x + 4, corner.y - 3});
+  EXPECT_EQ(tool().valueText, "-20");
+  ASSERT_TRUE(p.inference);
+  EXPECT_EQ(p.inference->kind, nv::InferenceKind::Endpoint);
+  nvtest::expectNear(p.inference->point, {40, 0, 0});
+  ASSERT_EQ(p.ghosts.size(), 1u);
+  EXPECT_EQ(p.ghosts[0].color, kPush);
+}
+
+// Typed values take the side the pointer is on, unless they are negative.
+TEST_F(PushPullTool, TypedDistanceSignRule) {
+  struct Case {
+    double pointer, typed, committed;
+  };
+  // Pointer 0: still resting on the picked point, where rounding must not pick a side.
+  const Case cases[] = {{12.5, 20, 20},   {-12.5, 20, -20}, {12.5, -20, -20},
+                        {-12.5, -20, -20}, {0, 20, 20},     {0, -20, -20}};
+  for (const Case& c : cases) {
+    restart(nvtest::box);
+    click(kTop);
+    moveTo(above(c.pointer));
+    ASSERT_TRUE(typed(nv::formatNumber(c.typed)));
+    ASSERT_EQ(steps(), 3u) << c.pointer << " " << c.typed;
+    EXPECT_EQ(lastStep().kind, nv::kPushPull);
+    EXPECT_EQ(lastStep().distance, c.committed) << c.pointer << " " << c.typed;
+    EXPECT_EQ(*editor.lastDistance, c.committed);
+    EXPECT_EQ(tool().prompt, kWaiting);
+    EXPECT_EQ(tool().valueText, nv::formatNumber(c.committed));
+  }
+}
+
+TEST_F(PushPullTool, TypedWithNothingPickedChangesTheLastPushPullKeepingItsSign) {
+  build(nvtest::box);
+  EXPECT_FALSE(typed("20"));  // no step of this tool yet
+  click(kTop);
+  moveTo(above(-3));
+  ASSERT_TRUE(typed("5"));
+  ASSERT_EQ(lastStep().distance, -5);
+  ASSERT_TRUE(typed("8"));
+  EXPECT_EQ(steps(), 3u);
+  EXPECT_EQ(lastStep().distance, -8);
+  EXPECT_EQ(*editor.lastDistance, -8);
+  EXPECT_EQ(tool().valueText, "-8");
+  EXPECT_FALSE(typed("nan"));
+  EXPECT_FALSE(typed("abc"));
+  EXPECT_EQ(lastStep().distance, -8);
+}
+
+TEST_F(PushPullTool, DoubleClickRepeatsTheLastDistanceOrAddsNothingWithoutOne) {
+  build(nvtest::box);
+  const V3 front{20, 0, 10};
+  // No remembered distance: the second press commits the pointer's 0.
+  click(front, 1);
+  EXPECT_EQ(tool().prompt, kSetting);
+  click(front, 2);
+  EXPECT_EQ(steps(), 2u);
+  EXPECT_EQ(tool().prompt, kWaiting);
+
+  click(kTop);
+  ASSERT_TRUE(typed("20"));
+  click(front, 1);
+  EXPECT_EQ(tool().prompt, kSetting);
+  click(front, 2);
+  ASSERT_EQ(steps(), 4u);
+  EXPECT_EQ(lastStep().distance, 20);
+  V3 min, max;
+  editor.scene().bodyAt(2)->bounds(min, max);
+  nvtest::expectNear(min, {0, -20, 0}, 1e-4);
+  nvtest::expectNear(max, {40, 30, 40}, 1e-4);
+}
+
+TEST_F(PushPullTool, ClickingThePickedFaceAgainWithoutMovingAddsNothing) {
+  build(nvtest::box);
+  click(kTop);
+  EXPECT_TRUE(editor.preview.ghosts.empty());  // distance 0: no ghost, the guide still drawn
+  EXPECT_EQ(editor.preview.guides.size(), 1u);
+  click(kTop);
+  EXPECT_EQ(steps(), 2u);
+  EXPECT_EQ(tool().prompt, kWaiting);
+  EXPECT_FALSE(editor.lastDistance);
+  // Escape goes back to waiting, prompt included.
+  click(kTop);
+  key(nv::KeyEvent::kEscape);
+  EXPECT_EQ(tool().prompt, kWaiting);
+  EXPECT_TRUE(editor.preview.faceHighlights.empty());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Export meshes are made by the parallel mesher; they must be the very mesh
+// a serial run gives, or an export would depend on thread timing.
+#include "kernel/body.h"
+#include "kernel/nk.h"
+#include "tests/kernel/body_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(MeshParallel, RoundedPartMeshesLikeTheSerialMesher) {
+  // Export deflections on a block whose rounded edges meet in corners.
+  const nv::BodyPtr part = nvtest::filletedBox({0, 0, 0}, {40, 30, 12}, 4);
+  ASSERT_TRUE(part) << nv::Body::kernelError();
+  const std::unique_ptr<nk_mesh_data, decltype(&nk_mesh_free)> serial(nk_mesh(part->handle(), 0.01, 0.12),
+                                                                      &nk_mesh_free);
+  ASSERT_TRUE(serial);
+  ASSERT_GT(serial->triangleCount, 5000);
+  const std::vector<float> positions(serial->positions, serial->positions + 3 * serial->vertexCount);
+  const std::vector<float> normals(serial->normals, serial->normals + 3 * serial->vertexCount);
+  const std::vector<uint32_t> indices(serial->indices, serial->indices + 3 * serial->triangleCount);
+  const std::vector<int> faces(serial->triangleFace, serial->triangleFace + serial->triangleCount);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const std::unique_ptr<nv::BodyMesh> parallel = part->tessellate(0.01, 0.12);
+    EXPECT_EQ(parallel->positions, positions);
+    EXPECT_EQ(parallel->normals, normals);
+    EXPECT_EQ(parallel->indices, indices);
+    EXPECT_EQ(parallel->triangleFace, faces);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// What both exports share: the exact bytes for fixed meshes, recorded from
+// the writers before they learnt to stream (building in memory and writing
+// to a file must keep giving them), and the meshes they refuse.
+#include "model/file_io.h"
+#include "model/stl_writer.h"
+#include "model/threemf.h"
+#include "model/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using nv::BodyMesh;
+
+// A wavy sheet tessellated face by face, each face with its own vertices,
+// large enough that both files span many write chunks. Coordinates reach
+// from tiny to large and negative, so every number form is written.
+BodyMesh sheet(int faces, int quads, float scale, float shift) {
+  BodyMesh m;
+  const int side = quads + 1;
+  for (int fi = 0; fi < faces; ++fi) {
+    for (int fj = 0; fj < faces; ++fj) {
+      const uint32_t base = static_cast<uint32_t>(m.positions.size() / 3);
+      for (int a = 0; a < side; ++a) {
+        for (int b = 0; b < side; ++b) {
+          const int i = fi * quads + a, j = fj * quads + b;
+          const float z = static_cast<float>(std::sin(i * 0.3) * std::cos(j * 0.2) * 1e-3);
+          m.positions.insert(m.positions.end(), {i * scale + shift, j * scale - shift, z});
+        }
+      }
+      for (int a = 0; a < quads; ++a) {
+        for (int b = 0; b < quads; ++b) {
+          const uint32_t v = base + static_cast<uint32_t>(a * side + b);
+          m.indices.insert(m.indices.end(), {v, v + side, v + side + 1, v, v + side + 1, v + 1});
+          m.triangleFace.insert(m.triangleFace.end(), {fi * faces + fj, fi * faces + fj});
+        }
+      }
+    }
+  }
+  return m;
+}
+
+// Two corners a weld puts together but the STL keeps apart.
+BodyMesh nearlyCollapsed() {
+  BodyMesh m;
+  m.positions = {0, 0, 0, 0, 0, 0.00001f, 1, 0, 0, 0, 1, 0};
+  m.indices = {0, 2, 3, 1, 0, 2, 3, 2, 1};
+  m.triangleFace = {0, 0, 0};
+  return m;
+}
+
+const std::vector<BodyMesh>& fixture() {
+  static const std::vector<BodyMesh> meshes = {sheet(6, 8, 0.137f, -3.5f), BodyMesh{}, nearlyCollapsed(),
+                                               sheet(3, 5, 1234.567f, 1e6f)};
+  return meshes;
+}
+
+struct Digest {
+  size_t size;
+  uint32_t crc;
+  bool operator==(const Digest& o) const { return size == o.size && crc == o.crc; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Digest& d) {
+  return os << d.size << " bytes, CRC " << std::hex << d.crc << std::dec;
+}
+
+Digest digest(const std::string& bytes) { return {bytes.size(), nv::crc32(bytes)}; }
+
+const struct {
+  const char* format;
+  std::string (*build)(const std::vector<BodyMesh>&);
+  bool (*write)(const std::string&, const std::vector<BodyMesh>&);
+  Digest golden;
+} kFormats[] = {
+    {"stl", nv::buildStl, nv::writeStlFile, {253134, 0xEB5AB012u}},
+    {"3mf", nv::build3mf, nv::write3mfFile, {355653, 0xA7C9C09Bu}},
+};
+
+TEST(ExportGolden, MemoryAndFileGiveTheRecordedBytes) {
+  char dir[] = "/tmp/nv_golden_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  for (const auto& f : kFormats) {
+    SCOPED_TRACE(f.format);
+    EXPECT_EQ(digest(f.build(fixture())), f.golden);
+    const std::string path = std::string(dir) + "/part." + f.format;
+    ASSERT_TRUE(nv::writeFileAtomic(path, "an older, different export"));
+    ASSERT_TRUE(f.write(path, fixture()));
+    std::string written;
+    ASSERT_TRUE(nv::readFile(path, written));
+    EXPECT_EQ(digest(written), f.golden);
+    std::remove(path.c_str());
+  }
+  ::rmdir(dir);
+}
+
+// A move by 1e39 once built such a body; no number in either file can
+// stand for its points.
+TEST(ExportRefusal, NonFiniteCoordinatesAreRefusedBeforeAnyByte) {
+  char dir[] = "/tmp/nv_refuse_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  for (const auto& f : kFormats) {
+    for (const float bad : values) {
+      SCOPED_TRACE(std::string(f.format) + " " + std::to_string(bad));
+      std::vector<BodyMesh> meshes = {nearlyCollapsed(), nearlyCollapsed()};
+      meshes[1].positions[7] = bad;
+      const auto expectRefusal = [](const auto& call) {
+        try {
+          call();
+          ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(),
+                       "A solid has a point at a position that is not a finite number, so it cannot be exported.");
+        }
+      };
+      expectRefusal([&] { f.build(meshes); });
+      const std::string path = std::string(dir) + "/part." + f.format;
+      ASSERT_TRUE(nv::writeFileAtomic(path, "kept"));
+      expectRefusal([&] { f.write(path, meshes); });
+      std::string kept;
+      EXPECT_TRUE(nv::readFile(path, kept));
+      EXPECT_EQ(kept, "kept");
+      struct stat st;
+      EXPECT_NE(::lstat((path + ".tmp").c_str(), &st), 0);
+      std::remove(path.c_str());
+    }
+  }
+  ::rmdir(dir);
+}
+
+}  // namespace
