@@ -2,7 +2,7 @@
 // (copied whole from the tool, plus one highlight per face and edge of a
 // selected body) and projecting points through the cached camera matrix.
 #include "editor/editor.h"
-#include "editor/host.h"
+#include "quiet_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,19 +10,7 @@
 
 namespace {
 
-class QuietHost : public nv::Host {
- public:
-  void redraw() override {}
-  void statusChanged() override {}
-  void historyChanged() override {}
-  void toolChanged() override {}
-  void beep() override {}
-  void after(double, std::function<void()>) override {}
-  void showMenu(const std::vector<nv::MenuItem>&) override {}
-  std::string askSavePath(const std::string&, const std::string&) override { return ""; }
-  void warn(const std::string&) override {}
-  void cursorChanged() override {}
-};
+using nvbench::QuietHost;
 
 // A 40 x 30 x 20 box with `holes` round holes through it: body 2.
 void perforatedBox(nv::Editor& editor, int holes) {

@@ -3,8 +3,8 @@
 // triangles. Picking runs on every mouse move, so one hover should fit well
 // inside a 60 Hz frame.
 #include "editor/editor.h"
-#include "editor/host.h"
 #include "model/feature.h"
+#include "quiet_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,19 +16,7 @@
 
 namespace {
 
-class QuietHost : public nv::Host {
- public:
-  void redraw() override {}
-  void statusChanged() override {}
-  void historyChanged() override {}
-  void toolChanged() override {}
-  void beep() override {}
-  void after(double, std::function<void()>) override {}
-  void showMenu(const std::vector<nv::MenuItem>&) override {}
-  std::string askSavePath(const std::string&, const std::string&) override { return ""; }
-  void warn(const std::string&) override {}
-  void cursorChanged() override {}
-};
+using nvbench::QuietHost;
 
 constexpr int kPlates = 4;
 constexpr double kPitch = 4;  // mm between hole centres

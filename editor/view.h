@@ -76,6 +76,15 @@ class View {
   // Sets both angles (unclamped), then zooms to the extents.
   void setViewAngles(double azimuth, double elevation);
 
+  // ---- drawing, into the current GL context (editor/render*.cpp) ----
+  // One frame of the model and the editor's preview; nothing at all, not
+  // even the clear, without an editor.
+  void render();
+  // The world axes through the origin: solid towards +, dashed towards -.
+  void drawAxes(float scale);
+  // The marker of an inferred point; none for Free and OnPlane.
+  void drawInference(const std::optional<Inference>& inference, float scale);
+
   // ---- picking, over the visible bodies and sketch regions ----
   // The nearest face along the cursor ray. Used sketch regions (consumed by a
   // push/pull or loft) are left out unless asked for; `excludedIds` applies
@@ -91,15 +100,6 @@ class View {
   PointHit pickPoint(V2 cursor, double tolerance);
   // The tip for the editor's preview and where to show it; false for none.
   bool tipText(std::string& text, V2& anchor);
-
-  // ---- drawing, into the current GL context (editor/render*.cpp) ----
-  // One frame of the model and the editor's preview; nothing at all, not
-  // even the clear, without an editor.
-  void render();
-  // The world axes through the origin: solid towards +, dashed towards -.
-  void drawAxes(float scale);
-  // The marker of an inferred point; none for Free and OnPlane.
-  void drawInference(const std::optional<Inference>& inference, float scale);
 
  private:
   // Host redraw and the editor's re-hover after a camera move.
