@@ -16,7 +16,10 @@ std::string readProgramPath() {
   return failed ? std::string() : path.string();
 }
 
-void removeOldProgramFile(const std::string& path) { ::unlink((path + ".old").c_str()); }
+void removeOldProgramFile(const std::string& path) {
+  // An unknown path must not become a relative ".old" in the working folder.
+  if (!path.empty()) ::unlink((path + ".old").c_str());
+}
 
 void restartProgram(const std::string& path) {
   posix_spawn_file_actions_t actions;

@@ -4,6 +4,7 @@
 #include "win/app.h"
 #include "win/dialogs.h"
 #include "win/document.h"
+#include "win/updates.h"
 #include "win/view_window.h"
 
 #include <QKeyEvent>
@@ -88,6 +89,7 @@ void onCommand(int id) {
     case 120: editor->isolateSelection(); break;
     case 121: editor->unhideAll(); break;
     case 122: editor->checkFit({}); break;
+    case 123: nv::checkForUpdates(true, updateHost); break;
     default: break;
   }
 }

@@ -7,6 +7,7 @@
 #include "win/status_bar.h"
 #include "win/timeline.h"
 #include "win/toolbar.h"
+#include "win/updates.h"
 #include "win/view_window.h"
 
 #include <QApplication>
@@ -71,10 +72,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (confirmDiscard())
+  if (confirmDiscard()) {
     event->accept();
-  else
+  } else {
+    // A restart that was asked for waits for the next request, not the next close.
+    restartOnExit = false;
     event->ignore();
+  }
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -15,7 +15,8 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
  protected:
-  // The save prompt decides; a cancelled prompt keeps the window.
+  // The save prompt decides; a cancelled prompt keeps the window and drops
+  // a restart the updater was asked for.
   void closeEvent(QCloseEvent* event) override;
   // Focus to the view on activation; the tip hides on deactivation.
   void changeEvent(QEvent* event) override;

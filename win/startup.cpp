@@ -1,6 +1,7 @@
 #include "win/startup.h"
 
 #include "editor/editor.h"
+#include "update/program_file.h"
 #include "win/app.h"
 #include "win/commands.h"
 #include "win/document.h"
@@ -13,6 +14,7 @@
 #include "win/status_bar.h"
 #include "win/timeline.h"
 #include "win/toolbar.h"
+#include "win/updates.h"
 #include "win/view_window.h"
 
 #include <QApplication>
@@ -51,7 +53,12 @@ void startUp(const QStringList& arguments) {
   App::editor->view.zoomExtents();
   if (arguments.size() >= 2) openDocument(arguments.at(1));
   const std::string scene = environmentValue("NORVALE_SCENE");
-  if (!scene.empty()) App::host.after(0.5, [scene] { runSelfTest(scene); });
+  if (scene == "update")
+    nv::runUpdateTest(updateHost);
+  else if (!scene.empty())
+    App::host.after(0.5, [scene] { runSelfTest(scene); });
+  else
+    startUpdates();
 }
 
 void shutDown() {
@@ -65,11 +72,13 @@ void shutDown() {
 }
 
 int runProgram(const QStringList& arguments) {
+  setUpUpdates(nv::readProgramPath());
   nv::Editor editor(App::host);
   App::editor = &editor;
   startUp(arguments);
   const int code = QApplication::exec();
   shutDown();
+  if (restartOnExit) nv::restartProgram(updateHost.programPath);
   return code;
 }
 

@@ -10,7 +10,9 @@ namespace win {
 // path from NORVALE_LOG, the accelerator rule, the main window centred on
 // the primary screen's work area at 1180 x 760 logical pixels at most, shown
 // with the focus in the view, the camera framed, the model file of the first
-// argument opened, and the scenario of NORVALE_SCENE started 0.5 s later.
+// argument opened, then by NORVALE_SCENE: "update" starts the automated
+// update run, another name its scenario 0.5 s later, and none the daily
+// update check.
 void startUp(const QStringList& arguments);
 
 // After the event loop: App::editor is null, the windows are gone and the
@@ -18,7 +20,9 @@ void startUp(const QStringList& arguments);
 void shutDown();
 
 // The whole program around its own editor; returns the exit code of the
-// event loop (0, or the code of a scripted run).
+// event loop (0, or the code of a scripted run). The program file's path is
+// read before start-up, and it is started again at the end when the user
+// accepted a restart.
 int runProgram(const QStringList& arguments);
 
 }  // namespace win

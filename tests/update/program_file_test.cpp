@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -78,6 +79,18 @@ TEST_F(InstallProgram, MissingProgramFileWritesNothing) {
   EXPECT_FALSE(exists(program));
   EXPECT_FALSE(exists(program + ".new"));
   EXPECT_FALSE(exists(program + ".old"));
+}
+
+// A program path that could not be read must not turn into a ".old" in the
+// working folder.
+TEST_F(InstallProgram, UnknownProgramPathRemovesNothing) {
+  char* const workingFolder = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  nvtest::put(".old", "a file of the user's");
+  nv::removeOldProgramFile("");
+  EXPECT_EQ(contents(folder + "/.old"), "a file of the user's");
+  EXPECT_EQ(::chdir(workingFolder), 0);
+  std::free(workingFolder);
 }
 
 // The restarted program gets no arguments (no document) and none of this

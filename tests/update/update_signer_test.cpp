@@ -1,6 +1,7 @@
 // The signing tool the end-to-end runs use must agree with the key the tests
 // check against.
 #include "update/update_download.h"
+#include "update/update_key.h"
 
 #include "program_folder.h"
 #include "test_key.h"
@@ -31,5 +32,9 @@ TEST_F(UpdateSigner, PrintsTheTestKeyAndSignaturesThatVerify) {
   result.edSignature = run("sign '" + program + "'");
   EXPECT_EQ(nv::checkDownload(original, result, nvtest::testPublicKey()), "");
 }
+
+// The test programs, norvale_testkey among them, are built with the test
+// key's public half written out in the build files; it must be this key.
+TEST(TestKey, IsTheKeyTheTestProgramsCarry) { EXPECT_EQ(nv::kUpdatePublicKey, nvtest::testPublicKey()); }
 
 }  // namespace

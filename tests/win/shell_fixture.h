@@ -13,14 +13,17 @@
 #include "win/log.h"
 #include "win/startup.h"
 #include "win/text.h"
+#include "win/updates.h"
 #include "win/view_window.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +53,11 @@ class ShellTest : public ::testing::Test {
     for (const char* name : {"NORVALE_LOG", "NORVALE_SCENE", "NORVALE_SNAPSHOT"}) qunsetenv(name);
     ASSERT_TRUE(folder.isValid());
     qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
+    // The settings file and the program file are the test's own, and a check
+    // stamped today keeps the shell from reaching for the update feed.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("config"));
+    settings().setValue("LastUpdateCheck", static_cast<qlonglong>(std::time(nullptr)));
+    win::setUpUpdates(win::narrow(folder.filePath("norvale")));
     win::dialogs().chooseFile = [this](const win::FileRequest& request) {
       fileRequests.push_back(request);
       return chosenPath;
@@ -94,6 +102,9 @@ class ShellTest : public ::testing::Test {
   }
 
   QString title() const { return win::App::mainWindow->windowTitle(); }
+
+  // The user's settings file, where the shell keeps "LastUpdateCheck".
+  QSettings settings() const { return QSettings(folder.filePath("config/Norvale/Norvale.ini"), QSettings::IniFormat); }
 
   QTemporaryDir folder;
   std::unique_ptr<nv::Editor> editor;
