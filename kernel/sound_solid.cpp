@@ -1,0 +1,45 @@
+// The one test that every operation making a solid passes its result through.
+#include "kernel/shape_record.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <cmath>
+
+namespace nk {
+namespace {
+
+// A result below this holds no material; the model drops a body this small.
+constexpr double minSolidVolume = 1e-9;
+
+bool isSoundSolid(const TopoDS_Shape& shape) {
+  if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return false;
+  if (!BRepCheck_Analyzer(shape).IsValid()) return false;
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
+  const double volume = props.Mass();
+  if (!std::isfinite(volume) || !(volume > minSolidVolume)) return false;
+  // A broken surface can blow the volume integral up while every check of
+  // the topology passes; no solid holds more than its box.
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, Standard_False);
+  if (box.IsVoid()) return false;
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  return volume <= (x1 - x0) * (y1 - y0) * (z1 - z0);
+}
+
+}  // namespace
+
+bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure) {
+  // The checks themselves can throw on a broken shape; that is a no too.
+  if (quietly(false, [&] { return isSoundSolid(shape); })) return true;
+  setLastError(failure);
+  return false;
+}
+
+}  // namespace nk
