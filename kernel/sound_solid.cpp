@@ -23,14 +23,12 @@ bool isSoundSolid(const TopoDS_Shape& shape) {
   BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
   const double volume = props.Mass();
   if (!std::isfinite(volume) || !(volume > minSolidVolume)) return false;
-  // A broken surface can blow the volume integral up while every check of
-  // the topology passes; no solid holds more than its box.
+  // A face left without its bounds (an offset wall Open CASCADE failed to
+  // trim) passes the checks of the topology and gives a huge but finite
+  // volume; its box is open.
   Bnd_Box box;
   BRepBndLib::Add(shape, box, Standard_False);
-  if (box.IsVoid()) return false;
-  double x0, y0, z0, x1, y1, z1;
-  box.Get(x0, y0, z0, x1, y1, z1);
-  return volume <= (x1 - x0) * (y1 - y0) * (z1 - z0);
+  return !box.IsVoid() && !box.IsOpen();
 }
 
 }  // namespace
