@@ -82,35 +82,11 @@ TEST(Loft, BothProfilesMayComeFromOneShape) {
   EXPECT_NEAR(centre(loft, "8:start").Z(), 10, 1e-9);
 }
 
-// Such profiles bound no volume, and Open CASCADE's matching of the two
-// outlines crashes on them (a segmentation fault that ended the program).
-TEST(Loft, ProfilesOnOnePlaneAreRefused) {
-  const int sketch = nvtest::sketchOverlappingCircles();
-  ASSERT_EQ(nk_face_count(sketch), 3) << nk_last_error();
-  const int square10 = nvtest::storeShape(square(10, 0), "2");
-  const struct {
-    const char* what;
-    int a;
-    const char* faceA;
-    int b;
-    const char* faceB;
-  } cases[] = {
-      {"crescent to crescent", sketch, "1:R:+2000,-1000", sketch, "1:R:+1000,-2000"},
-      {"crescent to lens", sketch, "1:R:+1000,-2000", sketch, "1:R:+1000,+2000"},
-      {"a face to itself", square10, "2:f1", square10, "2:f1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const int before = probeHandle();
-    EXPECT_EQ(nk_loft(c.a, c.faceA, c.b, c.faceB, "8"), 0);
-    EXPECT_STREQ(nk_last_error(), "loft failed");
-    EXPECT_EQ(probeHandle(), before + 1);
-  }
-}
-
 TEST(Loft, FailuresReportTheirReasonAndStoreNothing) {
   const int bottom = nvtest::storeShape(square(10, 0), "1");
   const int top = nvtest::storeShape(square(4, 10), "2");
+  const int sketch = nvtest::sketchOverlappingCircles();
+  ASSERT_EQ(nk_face_count(sketch), 3) << nk_last_error();
   const struct {
     const char* what;
     int a;
@@ -119,6 +95,13 @@ TEST(Loft, FailuresReportTheirReasonAndStoreNothing) {
     const char* faceB;
     const char* error;
   } cases[] = {
+      // Profiles on one plane bound no volume, and Open CASCADE's matching of
+      // their outlines crashed the program on them.
+      {"two crescents of one sketch", sketch, "1:R:+2000,-1000", sketch, "1:R:+1000,-2000",
+       "loft failed"},
+      {"crescent and lens of one sketch", sketch, "1:R:+1000,-2000", sketch, "1:R:+1000,+2000",
+       "loft failed"},
+      {"a face to itself", bottom, "1:f1", bottom, "1:f1", "loft failed"},
       {"unknown first handle", 9999, "1:f1", top, "2:f1", "missing body"},
       {"unknown second handle", bottom, "1:f1", 9999, "2:f1", "missing body"},
       {"first face checked first", bottom, "x", top, "y", "face not found: x"},
