@@ -3,14 +3,15 @@
 // by step through nv::Model as the editor adds them, with references taken
 // from what the earlier steps really built. Besides crashes and sanitizer
 // reports it stops on a wrong result: a live body that is not a solid of
-// finite, positive volume, or a replay of the same steps that builds
-// something else.
+// finite, positive volume within a mesh's range, or a replay of the same
+// steps that builds something else.
 #include "model/model.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,11 @@ void describe(const nv::Model& model) {
   std::abort();
 }
 
-bool finite(V3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Whether a point fits the single-precision coordinates of a mesh.
+bool meshable(V3 v) {
+  const double limit = std::numeric_limits<float>::max();
+  return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
 
 void checkBodies(const nv::Model& model) {
   for (size_t k = 0; k < model.states.size(); ++k) {
@@ -227,17 +232,24 @@ void checkBodies(const nv::Model& model) {
         wrong(model, where + " has volume " + std::to_string(volume));
       V3 min, max;
       body->bounds(min, max);
-      if (!finite(min) || !finite(max)) wrong(model, where + " has bounds that are not finite");
+      if (!meshable(min) || !meshable(max)) wrong(model, where + " reaches past a mesh's range");
     }
   }
 }
 
+std::vector<int> failedSteps(const nv::Model& model) {
+  std::vector<int> ids;
+  for (const auto& [id, error] : model.errors) ids.push_back(id);
+  return ids;
+}
+
 // Replaying the same steps from scratch, as opening the saved file does,
-// must build the same bodies and the same errors.
+// must build the same bodies and fail the same steps. The failure texts may
+// differ: Open CASCADE gives up on some lofts at one check or another.
 void checkReplay(const nv::Model& model) {
   nv::Model again;
   again.setFeatures(model.features);
-  if (again.errors != model.errors) wrong(model, "a replay gives other errors");
+  if (failedSteps(again) != failedSteps(model)) wrong(model, "a replay fails other steps");
   const ModelState& was = model.states.back();
   const ModelState& now = again.states.back();
   if (was.bodyOrder != now.bodyOrder) wrong(model, "a replay gives other bodies");

@@ -46,10 +46,11 @@ void setLastError(const std::string& text);
 const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
 
 // Passes the result of an operation that makes a solid: true when it is a
-// valid, bounded solid whose volume is a real number above zero. Open CASCADE
-// can report an operation as done and still hand back a self-overlapping,
-// inside-out, empty or unbounded solid; for such a result this sets
-// `failure` as the last error and returns false.
+// valid solid whose volume is a real number above zero and whose box is
+// bounded and within the range of a mesh's single-precision coordinates.
+// Open CASCADE can report an operation as done and still hand back a
+// self-overlapping, inside-out, empty or unbounded solid; for such a result
+// this sets `failure` as the last error and returns false.
 bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
 
 // Runs an entry point's body under the two standard handlers: an Open

@@ -8,7 +8,10 @@
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace nk {
 namespace {
@@ -28,7 +31,14 @@ bool isSoundSolid(const TopoDS_Shape& shape) {
   // volume; its box is open.
   Bnd_Box box;
   BRepBndLib::Add(shape, box, Standard_False);
-  return !box.IsVoid() && !box.IsOpen();
+  if (box.IsVoid() || box.IsOpen()) return false;
+  // Display and export meshes hold single-precision coordinates; a solid
+  // reaching past their range could be neither shown nor exported.
+  double corners[6];
+  box.Get(corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]);
+  return std::all_of(std::begin(corners), std::end(corners), [](double v) {
+    return std::fabs(v) <= std::numeric_limits<float>::max();
+  });
 }
 
 }  // namespace
