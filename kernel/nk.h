@@ -20,7 +20,7 @@ extern "C" {
 
 // ---- Start-up ----------------------------------------------------------------
 
-// Call once at program start, before any other thread exists. From then on a
+// Call once at program start, before the first kernel call. From then on a
 // fault signal raised inside Open CASCADE during a kernel call (segmentation
 // fault, bus error, illegal instruction) fails only that call, with a
 // "kernel: " text, instead of ending the program.
