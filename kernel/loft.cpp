@@ -4,6 +4,7 @@
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
@@ -31,6 +32,12 @@ bool onOnePlane(const TopoDS_Wire& first, const TopoDS_Wire& second) {
   return BRepLib_FindSurface(both, loftPrecision, Standard_True).Found();
 }
 
+// Whether the outlines meet (two faces of one body that share an edge).
+bool touch(const TopoDS_Wire& first, const TopoDS_Wire& second) {
+  BRepExtrema_DistShapeShape distance(first, second);
+  return distance.IsDone() && distance.Value() < loftPrecision;
+}
+
 }  // namespace
 }  // namespace nk
 
@@ -46,9 +53,9 @@ int nk_loft(int handleA, const char* faceA, int handleB, const char* faceB, cons
 
     const TopoDS_Wire firstWire = BRepTools::OuterWire(*first);
     const TopoDS_Wire secondWire = BRepTools::OuterWire(*second);
-    // Such profiles bound no volume, and Open CASCADE's matching of the two
-    // outlines crashes on them.
-    if (onOnePlane(firstWire, secondWire)) {
+    // Such profiles bound no sound solid, and Open CASCADE's matching of the
+    // two outlines crashes on them.
+    if (onOnePlane(firstWire, secondWire) || touch(firstWire, secondWire)) {
       setLastError("loft failed");
       return 0;
     }
