@@ -9,6 +9,7 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <Message_Report.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 
 #include <memory>
@@ -64,6 +65,11 @@ int nk_boolean(int a, int b, int op) {
     unify.Build();
     NameMap merged;
     carryNames(*named, unify.History(), merged);
-    return storeRecord(buildShapeRecord(unify.Shape(), merged, "0"));
+    // Nothing left (a cut that takes all, the common of shapes apart) is an
+    // answer; anything else must be a sound solid.
+    const TopoDS_Shape result = unify.Shape();
+    const bool empty = !TopExp_Explorer(result, TopAbs_FACE).More();
+    if (!empty && !requireSoundSolid(result, "boolean failed")) return 0;
+    return storeRecord(buildShapeRecord(result, merged, "0"));
   });
 }

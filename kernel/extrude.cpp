@@ -73,6 +73,7 @@ int nk_extrude(int handle, const char* faceName, const double vector[3], const c
     GProp_GProps props;
     BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
     if (props.Mass() < 0) result.Reverse();
+    if (!requireSoundSolid(result, "extrude failed")) return 0;
 
     return storeRecord(buildShapeRecord(result, names, t));
   });

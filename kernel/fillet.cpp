@@ -4,7 +4,6 @@
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 
-#include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <TopExp.hxx>
@@ -57,13 +56,13 @@ int roundEdges(int handle, const char* const* edgeNames, int count, double size,
       operation = std::move(fillet);
     }
     operation->Build(Message_ProgressRange());
-    // Open CASCADE can report an oversized blend as done and hand back a
-    // self-overlapping solid with a wrong volume; such a result is a failure.
-    if (!operation->IsDone() || !BRepCheck_Analyzer(operation->Shape()).IsValid()) {
-      setLastError(bevel ? "bevel failed: try a smaller distance"
-                         : "fillet failed: try a smaller radius");
+    const char* failure =
+        bevel ? "bevel failed: try a smaller distance" : "fillet failed: try a smaller radius";
+    if (!operation->IsDone()) {
+      setLastError(failure);
       return 0;
     }
+    if (!requireSoundSolid(operation->Shape(), failure)) return 0;
 
     NameMap names;
     for (size_t i = 0; i < record->faces.size(); ++i) {

@@ -18,6 +18,14 @@
 extern "C" {
 #endif
 
+// ---- Start-up ----------------------------------------------------------------
+
+// Call once at program start, before the first kernel call. From then on a
+// fault signal raised inside Open CASCADE during a kernel call (segmentation
+// fault, bus error, illegal instruction) fails only that call, with a
+// "kernel: " text, instead of ending the program.
+void nk_init(void);
+
 // ---- Shape table and queries ------------------------------------------------
 
 void nk_release(int handle);

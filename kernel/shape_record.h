@@ -2,6 +2,7 @@
 // table and the entry-point conventions every nk_ function follows.
 #pragma once
 
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
@@ -44,12 +45,22 @@ void setLastError(const std::string& text);
 // or "face not found: " + name as the last error.
 const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
 
+// Passes the result of an operation that makes a solid: true when it is a
+// valid solid whose volume is a real number above zero and whose box is
+// bounded and within the range of a mesh's single-precision coordinates.
+// Open CASCADE can report an operation as done and still hand back a
+// self-overlapping, inside-out, empty or unbounded solid; for such a result
+// this sets `failure` as the last error and returns false.
+bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
+
 // Runs an entry point's body under the two standard handlers: an Open
 // CASCADE failure becomes "kernel: " + its message, anything else "kernel:
-// unexpected failure"; either way the failure value is returned.
+// unexpected failure"; either way the failure value is returned. After
+// nk_init, a fault signal inside the body arrives here as a Standard_Failure.
 template <typename R, typename F>
 R guarded(R failure, F&& body) {
   try {
+    OCC_CATCH_SIGNALS
     return body();
   } catch (const Standard_Failure& e) {
     setLastError(std::string("kernel: ") + e.GetMessageString());
@@ -64,6 +75,7 @@ R guarded(R failure, F&& body) {
 template <typename R, typename F>
 R quietly(R neutral, F&& body) {
   try {
+    OCC_CATCH_SIGNALS
     return body();
   } catch (...) {
     return neutral;

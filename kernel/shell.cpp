@@ -121,6 +121,7 @@ int nk_shell(int handle, const char* const* faceNames, int count, double thickne
       for (const TopoDS_Shape& other : setAside) builder.Add(compound, other);
       result = compound;
     }
+    if (!requireSoundSolid(result, "shell failed: try a thinner wall")) return 0;
     return storeRecord(buildShapeRecord(result, names, tag));
   });
 }

@@ -23,6 +23,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Vec.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,21 @@ bool isFinite(const gp_Pnt& p) {
   return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
 }
 
+// Whether three points span an arc: no two closer than the smallest curve and
+// the third at least that far off the line through the others. Open
+// CASCADE's circle builder leaves its status unset when all three coincide,
+// so such arcs are dropped here, before it runs, like any curve too small.
+bool spansArc(const gp_Pnt& a, const gp_Pnt& through, const gp_Pnt& b) {
+  const double chord = a.Distance(b), first = a.Distance(through), second = through.Distance(b);
+  if (!(std::min({chord, first, second}) >= minCurveSize)) return false;
+  const double longest = std::max({chord, first, second});
+  // Twice the triangle's area over its longest side is its smallest height.
+  const double height = gp_Vec(a, b).Crossed(gp_Vec(a, through)).Magnitude() / longest;
+  return height >= minCurveSize;
+}
+
 // The edge of one drawn curve, or a null edge when the curve is too small,
-// its points make no arc, or it reaches a point that is not finite (the
+// its points span no arc, or it reaches a point that is not finite (the
 // intersection of such curves never returns).
 TopoDS_Edge makeCurveEdge(const SketchCurve& curve, const SketchFrame& frame) {
   const gp_Pnt a = frame.at(curve.a[0], curve.a[1]);
@@ -69,7 +83,7 @@ TopoDS_Edge makeCurveEdge(const SketchCurve& curve, const SketchFrame& frame) {
   if (curve.type == 1) {
     const gp_Pnt through = frame.at(curve.c[0], curve.c[1]);
     const gp_Pnt b = frame.at(curve.b[0], curve.b[1]);
-    if (!isFinite(through) || !isFinite(b)) return TopoDS_Edge();
+    if (!isFinite(through) || !isFinite(b) || !spansArc(a, through, b)) return TopoDS_Edge();
     GC_MakeArcOfCircle arc(a, through, b);
     if (!arc.IsDone()) return TopoDS_Edge();
     return BRepBuilderAPI_MakeEdge(arc.Value()).Edge();

@@ -6,6 +6,7 @@
 
 #include <BRepBuilderAPI_Transform.hxx>
 #include <Standard_ConstructionError.hxx>
+#include <TopExp_Explorer.hxx>
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
@@ -24,6 +25,11 @@ int nk_transform(int handle, const double m[12]) {
     gp_Trsf trsf;
     trsf.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
     BRepBuilderAPI_Transform moved(record->shape, trsf, Standard_True);
+    // A moved solid must still be one: a move far enough out leaves no
+    // coordinate precision and the solid collapses. A sketch holds no solid.
+    if (TopExp_Explorer(record->shape, TopAbs_SOLID).More() &&
+        !requireSoundSolid(moved.Shape(), "transform failed"))
+      return 0;
 
     NameMap faceNames;
     for (size_t i = 0; i < record->faces.size(); ++i)

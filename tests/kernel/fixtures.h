@@ -23,6 +23,16 @@ inline int storeBox(double x, double y, double z, double dx, double dy, double d
   return storeShape(BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape(), tag);
 }
 
+// Two circles of radius 10 on the XY plane, centres 12 apart: the regions
+// 1:R:+2000,-1000 and 1:R:+1000,-2000 are the two crescents and
+// 1:R:+1000,+2000 the lens between them.
+inline int sketchOverlappingCircles() {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const SketchCurve circles[] = {{2, 1000, {0, 0}, {10, 0}, {0, 0}},
+                                 {2, 2000, {12, 0}, {10, 0}, {0, 0}}};
+  return nk_sketch(plane, circles, 2, "1");
+}
+
 // A cylinder standing on the XY plane about the z axis through (x, y).
 inline int storeCylinder(double x, double y, double radius, double height,
                          const std::string& tag = "1") {

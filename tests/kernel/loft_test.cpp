@@ -2,11 +2,13 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -85,6 +87,22 @@ TEST(Loft, BothProfilesMayComeFromOneShape) {
 TEST(Loft, FailuresReportTheirReasonAndStoreNothing) {
   const int bottom = nvtest::storeShape(square(10, 0), "1");
   const int top = nvtest::storeShape(square(4, 10), "2");
+  const int sketch = nvtest::sketchOverlappingCircles();
+  ASSERT_EQ(nk_face_count(sketch), 3) << nk_last_error();
+  // A prism on a right triangle: its start face and the side face on the
+  // triangle's first edge share that edge.
+  BRepBuilderAPI_MakePolygon triangle(gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0), gp_Pnt(0, 3, 0),
+                                      Standard_True);
+  const int prism = nvtest::storeShape(
+      BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(triangle.Wire()).Face(), gp_Vec(0, 0, 5))
+          .Shape(),
+      "4");
+  std::string start, side;  // the faces centred at heights 0 and 2.5
+  for (int f = 0; f < nk_face_count(prism); ++f) {
+    const double z = nk::centreOf(nk::findRecord(prism)->faces[f]).Z();
+    if (std::fabs(z) < 1e-9) start = nk_face_name(prism, f);
+    if (std::fabs(z - 2.5) < 1e-9) side = nk_face_name(prism, f);
+  }
   const struct {
     const char* what;
     int a;
@@ -93,6 +111,16 @@ TEST(Loft, FailuresReportTheirReasonAndStoreNothing) {
     const char* faceB;
     const char* error;
   } cases[] = {
+      // Profiles on one plane bound no volume, and Open CASCADE's matching of
+      // their outlines crashed the program on them.
+      {"two crescents of one sketch", sketch, "1:R:+2000,-1000", sketch, "1:R:+1000,-2000",
+       "loft failed"},
+      {"crescent and lens of one sketch", sketch, "1:R:+1000,-2000", sketch, "1:R:+1000,+2000",
+       "loft failed"},
+      {"a face to itself", bottom, "1:f1", bottom, "1:f1", "loft failed"},
+      // Open CASCADE crashed on these too.
+      {"two faces of one body that share an edge", prism, side.c_str(), prism, start.c_str(),
+       "loft failed"},
       {"unknown first handle", 9999, "1:f1", top, "2:f1", "missing body"},
       {"unknown second handle", bottom, "1:f1", 9999, "2:f1", "missing body"},
       {"first face checked first", bottom, "x", top, "y", "face not found: x"},

@@ -243,6 +243,31 @@ TEST(SketchRegions, CurvesReachingPointsThatAreNotFiniteAreDropped) {
   nk_release(onNanPlane);
 }
 
+// Three points that span no arc make no curve, like a line or a circle too
+// small to draw, whatever else the sketch holds.
+TEST(SketchRegions, ArcsThroughCoincidentOrCollinearPointsAreDropped) {
+  const struct {
+    const char* what;
+    SketchCurve arc;
+  } cases[] = {
+      {"all three at the origin", arc(2000, 0, 0, 0, 0, 0, 0)},
+      {"all three at one point inside", arc(2000, 3.25, 3.25, 3.25, 3.25, 3.25, 3.25)},
+      {"both ends at one point", arc(2000, 2, 2, 5, 5, 2, 2)},
+      {"through point on an end", arc(2000, 2, 2, 2, 2, 8, 8)},
+      {"on one line", arc(2000, 1, 1, 5, 5, 9, 9)},
+      {"off the line by less than the smallest curve", arc(2000, 1, 1, 5, 1 + 5e-8, 9, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int handle = sketch(join({rectangle(1, 0, 0, 10, 10), {c.arc}}));
+    ASSERT_NE(handle, 0) << nk_last_error();
+    EXPECT_EQ(nk_face_count(handle), 1);
+    EXPECT_EQ(edgeNames(handle),
+              (std::set<std::string>{"7:E:1000", "7:E:1001", "7:E:1002", "7:E:1003"}));
+    nk_release(handle);
+  }
+}
+
 TEST(SketchRegions, PlanePointsMapThroughTheRightHandedFrame) {
   // Normal along +x, x axis not yet perpendicular and neither normalised:
   // X = +y, Y = normal x X = +z.
