@@ -1,9 +1,13 @@
 // Norvale, the desktop program.
+#include "kernel/nk.h"
 #include "win/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  // A fault inside the modeling kernel fails that one operation instead of
+  // ending the program with the user's work.
+  nk_init();
   // Widget pixels are device pixels; the shell scales its own layout.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication application(argc, argv);
