@@ -96,8 +96,8 @@ class Tool {
   bool dragged = false;
 };
 
-// The tool for a table index, made for `editor`. Rows whose tool is not
-// built yet get a plain Tool.
+// The tool for a table index, made for `editor`; an index outside the table
+// makes a camera tool that remembers it.
 std::unique_ptr<Tool> makeTool(int index, Editor& editor);
 
 }  // namespace nv

@@ -1,6 +1,6 @@
 // The built program, started as a user or a script starts it, on the
 // virtual display.
-#include "shell_fixture.h"
+#include "program_run.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,36 +14,16 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public wintest::ProgramRun {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
-        << "the program test needs an X display (scripts/test starts one)";
-    ASSERT_TRUE(folder.isValid());
-  }
-
-  void TearDown() override {
-    if (program.state() != QProcess::NotRunning) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-  }
-
   void launch(const QStringList& arguments, const QString& snapshot) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
-    environment.insert("NORVALE_LOG", logPath());
+    QProcessEnvironment environment = runEnvironment();
     environment.insert("NORVALE_SCENE", "no-such-scene");
     environment.insert("NORVALE_SNAPSHOT", snapshot);
     program.setProcessEnvironment(environment);
     program.start(NV_PROGRAM, arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
   }
-
-  QString logPath() const { return folder.filePath("run.log"); }
-
-  std::string log() const { return wintest::fileText(logPath()); }
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
@@ -79,9 +59,6 @@ class ProgramTest : public ::testing::Test {
     }
     return false;
   }
-
-  QTemporaryDir folder;
-  QProcess program;
 };
 
 TEST_F(ProgramTest, StartedWithAModelItShowsItAndSavesItsPicture) {
@@ -99,13 +76,8 @@ TEST_F(ProgramTest, StartedWithAModelItShowsItAndSavesItsPicture) {
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot " + snapshot.toStdString() + "\n");
 
-  const QImage picture(snapshot);
+  const QImage picture = wintest::windowPicture(snapshot);
   ASSERT_FALSE(picture.isNull());
-  EXPECT_FALSE(picture.hasAlphaChannel());
-  // The client area below the menu bar, at most 1180 x 760 on the 1920 x 1200 screen.
-  EXPECT_EQ(picture.width(), 1180);
-  EXPECT_GT(picture.height(), 700);
-  EXPECT_LT(picture.height(), 760);
   std::set<QRgb> colours;
   for (int y = 45; y < picture.height() - 70; y += 3)
     for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));

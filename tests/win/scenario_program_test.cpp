@@ -2,7 +2,7 @@
 // the virtual display with NORVALE_SCENE, NORVALE_LOG and NORVALE_SNAPSHOT.
 // The pictures of the finished scenes stay in the build folder for a person
 // to look at.
-#include "shell_fixture.h"
+#include "program_run.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,27 +21,11 @@ namespace {
 
 const std::string kStartLine = "Norvale 0.3.2 (build 5)";
 
-class ScenarioProgramTest : public ::testing::Test {
+class ScenarioProgramTest : public wintest::ProgramRun {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
-        << "the scenario runs need an X display (scripts/test starts one)";
-    ASSERT_TRUE(folder.isValid());
-  }
-
-  void TearDown() override {
-    if (program.state() != QProcess::NotRunning) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-  }
-
   // Starts the program on `scene`; an empty snapshot path sets none.
   void launch(const std::string& scene, const QString& snapshot = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
-    environment.insert("NORVALE_LOG", folder.filePath("run.log"));
+    QProcessEnvironment environment = runEnvironment();
     environment.insert("NORVALE_SCENE", QString::fromStdString(scene));
     if (snapshot.isEmpty()) {
       environment.remove("NORVALE_SNAPSHOT");
@@ -55,7 +39,7 @@ class ScenarioProgramTest : public ::testing::Test {
 
   std::vector<std::string> logLines() const {
     std::vector<std::string> lines;
-    std::istringstream stream(wintest::fileText(folder.filePath("run.log")));
+    std::istringstream stream(log());
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
   }
@@ -83,9 +67,6 @@ class ScenarioProgramTest : public ::testing::Test {
   bool staysOpen() {
     return !program.waitForFinished(1500) && program.state() == QProcess::Running;
   }
-
-  QTemporaryDir folder;
-  QProcess program;
 };
 
 // The share of the view area's pixels that are neutral greys as the model's
@@ -110,7 +91,7 @@ TEST_F(ScenarioProgramTest, ScriptedScenesEndAllOkWithTheirPicture) {
     const QString snapshot =
         QString(NV_BUILD_DIR) + "/scene_" + QString::fromStdString(scene) + ".png";
     QFile::remove(snapshot);
-    QFile::remove(folder.filePath("run.log"));
+    QFile::remove(logPath());
 
     launch(scene, snapshot);
     EXPECT_EQ(exitCode(), 0);
@@ -122,14 +103,8 @@ TEST_F(ScenarioProgramTest, ScriptedScenesEndAllOkWithTheirPicture) {
     for (size_t i = 1; i + 2 < lines.size(); ++i)
       EXPECT_EQ(lines[i].substr(0, 5), "ok   ") << lines[i];
 
-    const QImage picture(snapshot);
+    const QImage picture = wintest::windowPicture(snapshot);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_FALSE(picture.hasAlphaChannel());
-    // The main window's client area below the menu bar: the window is placed
-    // at 1180 x 760 on the 1920 x 1200 virtual screen.
-    EXPECT_EQ(picture.width(), 1180);
-    EXPECT_GT(picture.height(), 700);
-    EXPECT_LT(picture.height(), 760);
     EXPECT_GT(modelShare(picture), 0.02);
   }
 }
@@ -137,7 +112,7 @@ TEST_F(ScenarioProgramTest, ScriptedScenesEndAllOkWithTheirPicture) {
 TEST_F(ScenarioProgramTest, PointerScenesLogTheirSixChecksAndExit) {
   for (const std::string scene : {"pointer-flat", "pointer-round"}) {
     SCOPED_TRACE(scene);
-    QFile::remove(folder.filePath("run.log"));
+    QFile::remove(logPath());
     launch(scene);
     EXPECT_EQ(exitCode(), 0);
     const std::vector<std::string> lines = logLines();

@@ -1,7 +1,7 @@
 // The automated update run of the real program, as a user's installed copy
 // makes it: a copy of the program built with the test key, in a folder of its
 // own, against a feed on this machine.
-#include "shell_fixture.h"
+#include "program_run.h"
 #include "update/local_server.h"
 #include "update/program_folder.h"
 #include "update/test_key.h"
@@ -18,41 +18,31 @@ namespace {
 const char* const kFeedPath = "/norvale/linux-x86_64.json";
 const char* const kFilePath = "/norvale-0.4.0";
 
-class UpdateRunTest : public ::testing::Test {
+class UpdateRunTest : public wintest::ProgramRun {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
-        << "the update run test needs an X display (scripts/test starts one)";
-    ASSERT_TRUE(folder.isValid());
-    program = win::narrow(folder.filePath("norvale"));
+    ProgramRun::SetUp();
+    if (HasFatalFailure()) return;
+    programFile = win::narrow(folder.filePath("norvale"));
     ASSERT_TRUE(QFile::copy(NV_TESTKEY_PROGRAM, folder.filePath("norvale")));
-    ::chmod(program.c_str(), 0750);
-    original = nvtest::contents(program);
+    ::chmod(programFile.c_str(), 0750);
+    original = nvtest::contents(programFile);
   }
 
   // Runs the program file with NORVALE_SCENE=update; its exit code, or -1
   // when it did not end by itself.
   int run() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment environment = runEnvironment();
     environment.insert("NORVALE_SCENE", "update");
     environment.insert("NORVALE_FEED", QString::fromStdString(server.url(kFeedPath)));
-    environment.insert("NORVALE_LOG", folder.filePath("run.log"));
     environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
-    QFile::remove(folder.filePath("run.log"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(program), {});
-    if (!process.waitForFinished(60000)) {
-      process.kill();
-      process.waitForFinished(5000);
-      return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    QFile::remove(logPath());
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromStdString(programFile), {});
+    // A run that does not end is ended with the test.
+    if (!program.waitForFinished(60000)) return -1;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
   }
-
-  std::string log() const { return wintest::fileText(folder.filePath("run.log")); }
 
   std::string firstLine() const { return "update: running 0.3.2 (5), checking " + server.url(kFeedPath) + "\n"; }
 
@@ -64,9 +54,8 @@ class UpdateRunTest : public ::testing::Test {
               signature + R"(", "length": )" + std::to_string(length) + "}");
   }
 
-  QTemporaryDir folder;
   nvtest::LocalServer server;
-  std::string program;
+  std::string programFile;
   std::string original;
 };
 
@@ -107,10 +96,10 @@ TEST_F(UpdateRunTest, ARefusedUpdateEndsWithOneAndChangesNothing) {
     EXPECT_EQ(run(), 1);
     const std::string found = c.fault == RefusedCase::kNoFeed ? "" : "update: found 0.4.0 (6)\n";
     EXPECT_EQ(log(), firstLine() + found + "update: error " + c.error + "\n");
-    EXPECT_TRUE(nvtest::contents(program) == original);
-    EXPECT_EQ(nvtest::permissions(program), 0750u);
-    EXPECT_FALSE(nvtest::exists(program + ".new"));
-    EXPECT_FALSE(nvtest::exists(program + ".old"));
+    EXPECT_TRUE(nvtest::contents(programFile) == original);
+    EXPECT_EQ(nvtest::permissions(programFile), 0750u);
+    EXPECT_FALSE(nvtest::exists(programFile + ".new"));
+    EXPECT_FALSE(nvtest::exists(programFile + ".old"));
   }
 }
 
@@ -121,10 +110,10 @@ TEST_F(UpdateRunTest, ASignedUpdateIsInstalledAndStarts) {
   offer(nvtest::testSignature(newProgram), newProgram.size());
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(log(), firstLine() + "update: found 0.4.0 (6)\nupdate: installed 0.4.0\n");
-  EXPECT_TRUE(nvtest::contents(program) == newProgram);
-  EXPECT_EQ(nvtest::permissions(program), 0750u);
-  EXPECT_TRUE(nvtest::contents(program + ".old") == original);
-  EXPECT_FALSE(nvtest::exists(program + ".new"));
+  EXPECT_TRUE(nvtest::contents(programFile) == newProgram);
+  EXPECT_EQ(nvtest::permissions(programFile), 0750u);
+  EXPECT_TRUE(nvtest::contents(programFile + ".old") == original);
+  EXPECT_FALSE(nvtest::exists(programFile + ".new"));
 
   // The new program file starts and makes its own check.
   serveFeed(R"({"version": "0.4.0", "build": 6})");
