@@ -53,4 +53,6 @@ const std::size_t kIconArtCount = sizeof kIconArt / sizeof kIconArt[0];
 ")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")
+get_filename_component(license_folder "${LICENSE_COPY}" DIRECTORY)
+file(MAKE_DIRECTORY "${license_folder}")
 file(COPY_FILE "${PACKAGE}/LICENSE" "${LICENSE_COPY}" ONLY_IF_DIFFERENT)
