@@ -20,15 +20,6 @@ constexpr double kAxisPixels = 12;
 constexpr double kInPlane = 1e-6;
 constexpr double kParallel = 1e-12;
 
-V3 normalizedOrSame(V3 v) {
-  const double len = length(v);
-  return len > 1e-12 ? v * (1 / len) : v;
-}
-
-double offPlane(V3 p, const Plane& plane) { return dot(p - plane.origin, plane.n); }
-
-V3 ontoPlane(V3 p, const Plane& plane) { return p - plane.n * offPlane(p, plane); }
-
 bool onPlane(V3 p, const std::optional<Plane>& plane, double tol) {
   return !plane || std::fabs(offPlane(p, *plane)) < tol;
 }

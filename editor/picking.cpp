@@ -142,9 +142,7 @@ V3 faceNormal(PickBoxes& boxes, const std::shared_ptr<Body>& body, int face, siz
   const BodyMesh& mesh = body->mesh();
   const uint32_t* idx = mesh.indices.data() + 3 * triangle;
   const V3 a = vertex(mesh, idx[0]);
-  const V3 n = cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a);
-  const double len = length(n);
-  return len > 1e-12 ? n * (1 / len) : n;
+  return normalizedOrSame(cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a));
 }
 
 // A point at ray parameter `along` lies behind the solid face hit at `depth`.

@@ -34,13 +34,6 @@ constexpr double kSnapStep = 15;
 constexpr double kSnapReach = 2;
 constexpr double kZeroAngle = 1e-9;
 
-V3 ontoPlane(V3 p, const Plane& plane) { return p - plane.n * dot(p - plane.origin, plane.n); }
-
-V3 unitOrSame(V3 v) {
-  const double len = length(v);
-  return len > 1e-12 ? v * (1 / len) : v;
-}
-
 Guide dashedLine(V3 a, V3 b) {
   Guide guide;
   guide.points = {a, b};
@@ -94,7 +87,7 @@ class RotateTool : public Tool {
     const Inference q = inferPoint(point, planeFromNormal(*center, axis), center);
     axisLock = lock;
     preview.inference = q;
-    const V3 v = unitOrSame(ontoPlane(q.point, planeFromNormal(*center, axis)) - *center);
+    const V3 v = normalizedOrSame(ontoPlane(q.point, planeFromNormal(*center, axis)) - *center);
     if (!start) {
       preview.guides.push_back(dashedLine(*center, *center + v * (kLineReach * r)));
       return;
@@ -128,7 +121,7 @@ class RotateTool : public Tool {
       const Inference q = inferPoint(point, plane, center);
       const V3 v = ontoPlane(q.point, plane) - *center;
       if (length(v) < 1e-9) return;
-      start = unitOrSame(v);
+      start = normalizedOrSame(v);
       prompt = kAnglePrompt;
       hover(point);
       return;

@@ -42,8 +42,6 @@ Inference inferUnlocked(Tool& tool, V2 cursor, const Plane& plane, std::optional
   return i;
 }
 
-V3 ontoPlane(V3 p, const Plane& plane) { return p - plane.n * dot(p - plane.origin, plane.n); }
-
 P2 planePoint(const Plane& plane, V3 p) {
   return {dot(p - plane.origin, plane.x), dot(p - plane.origin, plane.y)};
 }

@@ -39,8 +39,6 @@ StartPlane showStartPoint(Tool& tool, V2 cursor);
 // the pointer places (a circle's edge, an arc's bulge).
 Inference inferUnlocked(Tool& tool, V2 cursor, const Plane& plane, std::optional<V3> reference);
 
-// p moved along the plane normal onto the plane.
-V3 ontoPlane(V3 p, const Plane& plane);
 // The plane coordinates (u, v) of a world point.
 P2 planePoint(const Plane& plane, V3 p);
 // The world point of plane coordinates (u, v).

@@ -17,11 +17,6 @@ constexpr double kMinDistance = 0.5, kMaxDistance = 1e6;
 // The scene radius a view without an editor assumes.
 constexpr double kLoneSceneRadius = 200;
 
-V3 normalizedOrSame(V3 v) {
-  double len = length(v);
-  return len > kTiny ? v * (1 / len) : v;
-}
-
 Mat4 multiply(const Mat4& a, const Mat4& b) {
   Mat4 out{};
   for (int r = 0; r < 4; ++r) {

@@ -17,4 +17,9 @@ inline bool operator==(const Plane& a, const Plane& b) {
 }
 inline bool operator!=(const Plane& a, const Plane& b) { return !(a == b); }
 
+// The signed distance of p from the plane, along its normal.
+inline double offPlane(V3 p, const Plane& plane) { return dot(p - plane.origin, plane.n); }
+// p moved along the plane normal onto the plane.
+inline V3 ontoPlane(V3 p, const Plane& plane) { return p - plane.n * offPlane(p, plane); }
+
 }  // namespace nv

@@ -21,5 +21,10 @@ inline V3 cross(V3 a, V3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline double length(V3 a) { return std::sqrt(dot(a, a)); }
+// v scaled to length 1; a vector too short to have a direction stays as it is.
+inline V3 normalizedOrSame(V3 v) {
+  const double len = length(v);
+  return len > 1e-12 ? v * (1 / len) : v;
+}
 
 }  // namespace nv
