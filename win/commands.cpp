@@ -5,6 +5,7 @@
 #include "win/dialogs.h"
 #include "win/document.h"
 #include "win/updates.h"
+#include "update/update_result.h"
 #include "win/view_window.h"
 
 #include <QKeyEvent>
@@ -33,8 +34,8 @@ const StandardView standardViews[] = {
     {115, -1.5707963267948966, -1.5699},
 };
 
-const char* const aboutText =
-    "Norvale 0.3.2\n"
+const std::string aboutText =
+    std::string("Norvale ") + nv::kNorvaleVersion + "\n"
     "\n"
     "Solid modeling: Open CASCADE Technology (LGPL 2.1 with exception).\n"
     "Icons: Material Symbols (Apache 2.0). Update signatures: libsodium (ISC).\n"
@@ -84,7 +85,7 @@ void onCommand(int id) {
       editor->view.redraw();
       break;
     case 117: editor->view.zoomExtents(); break;
-    case 118: messageBox(QMessageBox::Information, "About Norvale", aboutText); break;
+    case 118: messageBox(QMessageBox::Information, "About Norvale", QString::fromStdString(aboutText)); break;
     case 119: editor->hideSelection(); break;
     case 120: editor->isolateSelection(); break;
     case 121: editor->unhideAll(); break;

@@ -4,6 +4,7 @@
 #include "win/environment.h"
 #include "win/log.h"
 #include "win/text.h"
+#include "update/update_result.h"
 #include "win/view_window.h"
 
 #include "model/file_io.h"
@@ -22,9 +23,6 @@ namespace win {
 
 namespace {
 
-const char* const version = "0.3.2";
-const int buildNumber = 5;
-
 // The PNG through the atomic file helper, so a failed save leaves no partial picture.
 bool savePng(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
@@ -40,7 +38,7 @@ void endRun(int code) { QCoreApplication::exit(code); }
 }  // namespace
 
 void runSelfTest(const std::string& name) {
-  logLine(std::string("Norvale ") + version + " (build " + std::to_string(buildNumber) + ")");
+  logLine(std::string("Norvale ") + nv::kNorvaleVersion + " (build " + std::to_string(nv::kNorvaleBuild) + ")");
   const int result = nv::runScenario(name, *App::editor, logLine);
   const bool exitAfter = result >= 0 && name != "demo";
   const std::string snapshot = environmentValue("NORVALE_SNAPSHOT");

@@ -21,7 +21,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
 
 namespace win {
 
@@ -31,9 +30,8 @@ namespace {
 // logical pixels and never larger than the work area.
 void placeMainWindow(QMainWindow& window) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const float scale = dpiScale();
-  const int width = std::min(area.width(), static_cast<int>(std::lroundf(scale * 1180)));
-  const int height = std::min(area.height(), static_cast<int>(std::lroundf(scale * 760)));
+  const int width = std::min(area.width(), scaled(1180));
+  const int height = std::min(area.height(), scaled(760));
   window.resize(width, height);
   window.move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
 }

@@ -60,10 +60,6 @@ void addToolbarSeparator(ToolbarCursor& at) {
   at.x += scaled(11);
 }
 
-void focusView() {
-  if (App::view) App::view->setFocus();
-}
-
 void layoutToolbar(const QWidget& toolbar) {
   toolbarButtons.clear();
   toolbarSeparators.clear();

@@ -11,14 +11,6 @@
 
 namespace win {
 
-namespace {
-
-void focusView() {
-  if (App::view) App::view->setFocus();
-}
-
-}  // namespace
-
 ValueBox::ValueBox(QWidget* parent) : QLineEdit(parent) {
   setObjectName("NorvaleValueBox");
   setFont(App::font);

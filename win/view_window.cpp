@@ -108,6 +108,10 @@ void setViewSize() {
   view.dpiScale = scale;
 }
 
+void focusView() {
+  if (App::view) App::view->setFocus();
+}
+
 void renderView() {
   if (!App::view || !App::editor || !App::view->context()) return;
   App::view->makeCurrent();

@@ -73,6 +73,8 @@ void setViewSize();
 // Draws the editor's scene into the view's frame buffer; nothing without a
 // context or an editor.
 void renderView();
+// Keyboard focus back to the 3-D view, after a panel's button or field.
+void focusView();
 
 // A fresh frame of the view, top row first, each pixel blue, green, red,
 // alpha (255); also shown on screen. False without a context or with an

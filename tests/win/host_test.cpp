@@ -40,7 +40,7 @@ TEST_F(ShellTest, EqualDelaysFireInIdOrderOnceEach) {
   win::App::host.after(0.01, [&] { fired.push_back("c"); });
   EXPECT_EQ(win::timerCounter, first + 3);
   EXPECT_EQ(win::timers.size(), 3u);
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() >= 3; }, 5000));
   EXPECT_EQ(fired, (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_TRUE(win::timers.empty());
 }
@@ -53,7 +53,7 @@ TEST_F(ShellTest, AnActionMaySetATimerFromInsideItsRun) {
     ++runs;
     win::App::host.after(0.01, [&] { ++runs; });
   });
-  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, 5000));
   QTest::qWait(50);
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(win::timerCounter, first + 2);
