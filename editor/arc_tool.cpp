@@ -11,9 +11,6 @@ namespace nv {
 
 namespace {
 
-// A typed chord needs the pointer at least this far (mm) from the start to
-// give a direction.
-constexpr double kLeastDirection = 0.5;
 // A bulge within this share of half the chord snaps to a half circle.
 constexpr double kHalfCircleShare = 0.04;
 // Segments of the arc guide.
@@ -106,11 +103,9 @@ class ArcTool : public Tool {
       return true;
     }
     if (!editor->view.mousePoint) return false;
-    V3 d = endUnder(*editor->view.mousePoint) - *start;
-    const double reach = length(d);
-    if (reach > 1e-12) d = d * (1 / reach);
-    if (length(d) < kLeastDirection) return false;
-    const V3 e = *start + d * *typed;
+    const std::optional<V3> d = typedDirection(*start, endUnder(*editor->view.mousePoint));
+    if (!d) return false;
+    const V3 e = *start + *d * *typed;
     // A chord this short would give an arc of three coinciding points.
     if (!finite(e) || !(length(e - *start) >= kShortestChord)) return false;
     setEnd(e);

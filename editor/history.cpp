@@ -155,8 +155,7 @@ void Editor::eraseSketchLine(int sketchId, int edgeIndex) {
   Feature copy = *step;
   copy.sketch->shapes = std::move(*rest);
   if (copy.sketch->shapes.empty() && model.features.back().id == sketchId) {
-    pushUndo();
-    model.deleteFeature(sketchId);
+    deleteStep(sketchId);
   } else {
     updateFeature(copy);
   }

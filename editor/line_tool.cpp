@@ -11,9 +11,6 @@ namespace nv {
 
 namespace {
 
-// A typed length needs the pointer at least this far (mm) from the last point
-// to give a direction.
-constexpr double kLeastDirection = 0.5;
 // Points closer than this to the last one add nothing.
 constexpr double kSamePoint = 1e-9;
 
@@ -80,11 +77,9 @@ class LineTool : public Tool {
   bool typedValue(const std::string& text) override {
     const std::optional<double> typed = parseLength(text);
     if (!typed || points.empty() || !hoverPoint) return false;
-    V3 d = hoverPoint->point - points.back();
-    const double reach = length(d);
-    if (reach > 1e-12) d = d * (1 / reach);
-    if (length(d) < kLeastDirection) return false;
-    const V3 p = points.back() + d * *typed;
+    const std::optional<V3> d = typedDirection(points.back(), hoverPoint->point);
+    if (!d) return false;
+    const V3 p = points.back() + *d * *typed;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
     if (!addPoint(p)) return false;
     if (editor->view.mousePoint) hover(*editor->view.mousePoint);

@@ -180,12 +180,11 @@ std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includ
     const PickBoxes::Entry& boxes = pickBoxes.of(body);
     const BodyMesh& mesh = body->mesh();
     const bool skipUsed = isRegion && !includeUsedRegions;
-    const std::string prefix = std::to_string(id) + "/";
     auto skip = [&](int face) {
       if (face < 0 || static_cast<size_t>(face) >= boxes.faces.size()) return false;
       const PickBoxes::Box& box = boxes.faces[static_cast<size_t>(face)];
       if (!rayHitsBox(o, d, box.min - faceMargin, box.max + faceMargin)) return true;
-      return skipUsed && state.usedProfiles.count(prefix + body->faceName(face)) > 0;
+      return skipUsed && state.hasFaceName(id, body->faceName(face));
     };
     if (!nearestTriangle(mesh, o, d, best, skip)) return;
     hit = FaceHit{id, isRegion, mesh.triangleFace[best.triangle], o + d * best.t, {}, best.t};

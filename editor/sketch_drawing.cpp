@@ -42,6 +42,13 @@ Inference inferUnlocked(Tool& tool, V2 cursor, const Plane& plane, std::optional
   return i;
 }
 
+std::optional<V3> typedDirection(V3 from, V3 to) {
+  // Scaled to unit length where it can be; what stays short has no direction.
+  const V3 d = normalizedOrSame(to - from);
+  if (length(d) < 0.5) return std::nullopt;
+  return d;
+}
+
 P2 planePoint(const Plane& plane, V3 p) {
   return {dot(p - plane.origin, plane.x), dot(p - plane.origin, plane.y)};
 }

@@ -39,6 +39,10 @@ StartPlane showStartPoint(Tool& tool, V2 cursor);
 // the pointer places (a circle's edge, an arc's bulge).
 Inference inferUnlocked(Tool& tool, V2 cursor, const Plane& plane, std::optional<V3> reference);
 
+// The unit direction from `from` towards the pointer's point `to`, which a
+// typed length follows; none when the pointer is on `from`.
+std::optional<V3> typedDirection(V3 from, V3 to);
+
 // The plane coordinates (u, v) of a world point.
 P2 planePoint(const Plane& plane, V3 p);
 // The world point of plane coordinates (u, v).

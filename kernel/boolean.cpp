@@ -30,12 +30,9 @@ using namespace nk;
 
 int nk_boolean(int a, int b, int op) {
   return guarded(0, [&] {
-    const ShapeRecord* first = findRecord(a);
-    const ShapeRecord* second = findRecord(b);
-    if (!first || !second) {
-      setLastError("missing body");
-      return 0;
-    }
+    const ShapeRecord* first = requireRecord(a);
+    const ShapeRecord* second = requireRecord(b);
+    if (!first || !second) return 0;
 
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> operation = makeOperation(op);
     TopTools_ListOfShape arguments, tools;

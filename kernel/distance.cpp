@@ -10,12 +10,9 @@ using namespace nk;
 
 double nk_distance(int handleA, int handleB, double points[6]) {
   return guarded(-1.0, [&]() -> double {
-    const ShapeRecord* a = findRecord(handleA);
-    const ShapeRecord* b = findRecord(handleB);
-    if (!a || !b) {
-      setLastError("missing body");
-      return -1.0;
-    }
+    const ShapeRecord* a = requireRecord(handleA);
+    const ShapeRecord* b = requireRecord(handleB);
+    if (!a || !b) return -1.0;
     BRepExtrema_DistShapeShape measure(a->shape, b->shape, Extrema_ExtFlag_MINMAX,
                                        Extrema_ExtAlgo_Grad, Message_ProgressRange());
     if (!measure.IsDone() || measure.NbSolution() < 1) {
