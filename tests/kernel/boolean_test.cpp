@@ -8,12 +8,6 @@
 
 namespace {
 
-std::set<std::string> faceNames(int h) {
-  std::set<std::string> names;
-  for (int i = 0; i < nk_face_count(h); ++i) names.insert(nk_face_name(h, i));
-  return names;
-}
-
 TEST(Boolean, OperationCodesGiveFuseCutAndCommon) {
   const int a = nvtest::storeBox(0, 0, 0, 10, 10, 10);
   const int b = nvtest::storeBox(5, 0, 0, 10, 10, 10);
@@ -40,7 +34,7 @@ TEST(Boolean, FuseMergesCoplanarFacesUnderTheWinningName) {
   for (auto [first, second] : {std::pair{a, b}, std::pair{b, a}}) {
     const int h = nk_boolean(first, second, 0);
     ASSERT_NE(h, 0) << nk_last_error();
-    EXPECT_EQ(faceNames(h),
+    EXPECT_EQ(nvtest::faceNames(h),
               (std::set<std::string>{"3:f1", "4:f2", "3:f3", "3:f4", "3:f5", "3:f6"}));
     EXPECT_NEAR(nk_volume(h), 2000, 1e-6);
     // The merged faces leave no edges between the two boxes: a plain box's 12.
@@ -59,7 +53,7 @@ TEST(Boolean, CutCarriesNamesOfBothInputs) {
   const int h = nk_boolean(block, notch, 1);
   ASSERT_NE(h, 0) << nk_last_error();
   EXPECT_NEAR(nk_volume(h), 750, 1e-6);
-  EXPECT_EQ(faceNames(h), (std::set<std::string>{"3:f1", "3:f2", "3:f3", "3:f4", "3:f5", "3:f6",
+  EXPECT_EQ(nvtest::faceNames(h), (std::set<std::string>{"3:f1", "3:f2", "3:f3", "3:f4", "3:f5", "3:f6",
                                                  "4:f1", "4:f3"}));
   nk_release(h);
   nk_release(block);
@@ -94,7 +88,7 @@ TEST(Boolean, PushedFaceKeepsItsNameAfterTheJoin) {
   const int joined = nk_boolean(box, prism, 0);
   ASSERT_NE(joined, 0) << nk_last_error();
   EXPECT_NEAR(nk_volume(joined), 1500, 1e-6);
-  EXPECT_EQ(faceNames(joined), faceNames(box));
+  EXPECT_EQ(nvtest::faceNames(joined), nvtest::faceNames(box));
   double f[12];
   ASSERT_TRUE(nk_face_frame(joined, nk_find_face(joined, "2:f6"), f));
   EXPECT_NEAR(f[2], 15, 1e-9);

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::set<std::string> faceNames(int h) {
-  std::set<std::string> names;
-  for (int i = 0; i < nk_face_count(h); ++i) names.insert(nk_face_name(h, i));
-  return names;
-}
-
 // A 10 x 10 square region on the XY plane as a sketch stores it: the face
 // named under tag 5, its edges after the drawn curves 5:E:1000 to 5:E:1003.
 int storeRegion() {
@@ -55,7 +49,7 @@ TEST(Extrude, RegionGetsStartEndAndSideNames) {
     ASSERT_NE(prism, 0) << nk_last_error();
     EXPECT_TRUE(nk_has_solid(prism));
     EXPECT_NEAR(nk_volume(prism), 400, 1e-6);
-    EXPECT_EQ(faceNames(prism),
+    EXPECT_EQ(nvtest::faceNames(prism),
               (std::set<std::string>{"7:start", c.expected, "7:side:5:E:1000", "7:side:5:E:1001",
                                      "7:side:5:E:1002", "7:side:5:E:1003"}));
     EXPECT_EQ(heightAndNormalZ(prism, "7:start"), std::make_pair(0.0, -1.0));
@@ -82,7 +76,7 @@ TEST(Extrude, BodyFaceSidesAreNamedAfterTheBodysEdges) {
   const double up[3] = {0, 0, 5};
   const int prism = nk_extrude(box, topName.c_str(), up, "9", topName.c_str());
   ASSERT_NE(prism, 0) << nk_last_error();
-  EXPECT_EQ(faceNames(prism), expected);
+  EXPECT_EQ(nvtest::faceNames(prism), expected);
   EXPECT_NEAR(nk_volume(prism), 1000, 1e-6);
   nk_release(prism);
   nk_release(box);

@@ -12,20 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::set<std::string> faceNames(int handle) {
-  std::set<std::string> names;
-  for (int i = 0; i < nk_face_count(handle); ++i) names.insert(nk_face_name(handle, i));
-  return names;
-}
-
-// Stores and releases a shape: the handle it took. A failed call in between
-// must leave the next probe exactly one handle later.
-int probeHandle() {
-  const int probe = nvtest::storeBox(0, 0, 0, 1, 1, 1);
-  nk_release(probe);
-  return probe;
-}
-
 TEST(Fillet, AllEdgesOfABoxGetBlendAndCornerFacesNamed) {
   const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10, "1");
   std::vector<const char*> edges;
@@ -38,7 +24,7 @@ TEST(Fillet, AllEdgesOfABoxGetBlendAndCornerFacesNamed) {
   std::set<std::string> expected = {"1:f1", "1:f2", "1:f3", "1:f4", "1:f5", "1:f6", "5:corner"};
   for (const char* edge : edges) expected.insert(std::string("5:fillet:") + edge);
   for (int k = 1; k <= 7; ++k) expected.insert("5:corner#" + std::to_string(k));
-  EXPECT_EQ(faceNames(rounded), expected);
+  EXPECT_EQ(nvtest::faceNames(rounded), expected);
 
   // A box of side a with every edge rounded by r.
   const double a = 10, r = 1, core = a - 2 * r;
@@ -70,7 +56,7 @@ TEST(Fillet, OneEdgeKeepsTheBoxFacesAndNamesTheBlend) {
     EXPECT_NEAR(nk_volume(result), c.volume, 1e-3);
     const std::set<std::string> expected = {"1:f1", "1:f2", "1:f3",     "1:f4",
                                             "1:f5", "1:f6", c.blendName};
-    EXPECT_EQ(faceNames(result), expected);
+    EXPECT_EQ(nvtest::faceNames(result), expected);
   }
 }
 
@@ -100,13 +86,13 @@ TEST(Fillet, FailuresReportTheirReasonAndStoreNothing) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     const int handle = c.knownHandle ? box : 9999;
-    const int before = probeHandle();
+    const int before = nvtest::probeHandle();
     const int count = static_cast<int>(c.edges.size());
     const int result = c.bevel ? nk_bevel(handle, c.edges.data(), count, c.size, "5")
                                : nk_fillet(handle, c.edges.data(), count, c.size, "5");
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(nk_last_error(), c.error);
-    EXPECT_EQ(probeHandle(), before + 1);
+    EXPECT_EQ(nvtest::probeHandle(), before + 1);
   }
 }
 

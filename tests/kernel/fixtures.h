@@ -9,6 +9,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
+#include <set>
 #include <string>
 
 namespace nvtest {
@@ -39,6 +40,21 @@ inline int storeCylinder(double x, double y, double radius, double height,
   return storeShape(
       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, 0), gp_Dir(0, 0, 1)), radius, height).Shape(),
       tag);
+}
+
+// The names of a stored shape's faces.
+inline std::set<std::string> faceNames(int handle) {
+  std::set<std::string> names;
+  for (int i = 0; i < nk_face_count(handle); ++i) names.insert(nk_face_name(handle, i));
+  return names;
+}
+
+// Stores and releases a shape: the handle it took. A failed call in between
+// must leave the next probe exactly one handle later.
+inline int probeHandle() {
+  const int probe = storeBox(0, 0, 0, 1, 1, 1);
+  nk_release(probe);
+  return probe;
 }
 
 }  // namespace nvtest

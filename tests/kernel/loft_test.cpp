@@ -14,12 +14,6 @@
 
 namespace {
 
-int probeHandle() {
-  const int probe = nvtest::storeBox(0, 0, 0, 1, 1, 1);
-  nk_release(probe);
-  return probe;
-}
-
 // A square face of the given side centred on the z axis at height z.
 TopoDS_Shape square(double side, double z, bool reversed = false) {
   const double h = side / 2;
@@ -27,12 +21,6 @@ TopoDS_Shape square(double side, double z, bool reversed = false) {
                                      gp_Pnt(-h, h, z), Standard_True);
   TopoDS_Shape face = BRepBuilderAPI_MakeFace(outline.Wire()).Shape();
   return reversed ? face.Reversed() : face;
-}
-
-std::set<std::string> faceNames(int handle) {
-  std::set<std::string> names;
-  for (int i = 0; i < nk_face_count(handle); ++i) names.insert(nk_face_name(handle, i));
-  return names;
 }
 
 gp_Pnt centre(int handle, const char* name) {
@@ -57,7 +45,7 @@ TEST(Loft, SquareToSmallerSquareNamesCapsAndSidesWhateverTheOrientation) {
     ASSERT_NE(loft, 0) << nk_last_error();
     EXPECT_TRUE(nk_has_solid(loft));
     EXPECT_NEAR(nk_volume(loft), kFrustum, 1e-6);
-    EXPECT_EQ(faceNames(loft), kLoftNames);
+    EXPECT_EQ(nvtest::faceNames(loft), kLoftNames);
     EXPECT_NEAR(centre(loft, "8:start").Z(), 0, 1e-9);
     EXPECT_NEAR(centre(loft, "8:end").Z(), 10, 1e-9);
     // The first edge of the bottom outline runs along y = -5.
@@ -80,7 +68,7 @@ TEST(Loft, BothProfilesMayComeFromOneShape) {
   const int loft = nk_loft(sketch, "3:f2", sketch, "3:f1", "8");
   ASSERT_NE(loft, 0) << nk_last_error();
   EXPECT_NEAR(nk_volume(loft), kFrustum, 1e-6);
-  EXPECT_EQ(faceNames(loft), kLoftNames);
+  EXPECT_EQ(nvtest::faceNames(loft), kLoftNames);
   EXPECT_NEAR(centre(loft, "8:start").Z(), 10, 1e-9);
 }
 
@@ -128,10 +116,10 @@ TEST(Loft, FailuresReportTheirReasonAndStoreNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int before = probeHandle();
+    const int before = nvtest::probeHandle();
     EXPECT_EQ(nk_loft(c.a, c.faceA, c.b, c.faceB, "8"), 0);
     EXPECT_STREQ(nk_last_error(), c.error);
-    EXPECT_EQ(probeHandle(), before + 1);
+    EXPECT_EQ(nvtest::probeHandle(), before + 1);
   }
 }
 

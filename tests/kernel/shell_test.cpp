@@ -16,12 +16,6 @@
 
 namespace {
 
-int probeHandle() {
-  const int probe = nvtest::storeBox(0, 0, 0, 1, 1, 1);
-  nk_release(probe);
-  return probe;
-}
-
 // The name of the face whose centre is at p ("" when none is).
 std::string nameAt(int handle, const gp_Pnt& p) {
   const nk::ShapeRecord* record = nk::findRecord(handle);
@@ -123,11 +117,11 @@ TEST(Shell, FailuresReportTheirReasonAndStoreNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int before = probeHandle();
+    const int before = nvtest::probeHandle();
     const char* opened[] = {c.face};
     EXPECT_EQ(nk_shell(c.handle, opened, 1, c.thickness, "7"), 0);
     EXPECT_STREQ(nk_last_error(), c.error);
-    EXPECT_EQ(probeHandle(), before + 1);
+    EXPECT_EQ(nvtest::probeHandle(), before + 1);
   }
 }
 

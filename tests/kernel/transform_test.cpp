@@ -10,12 +10,6 @@
 
 namespace {
 
-int probeHandle() {
-  const int probe = nvtest::storeBox(0, 0, 0, 1, 1, 1);
-  nk_release(probe);
-  return probe;
-}
-
 gp_Pnt apply(const double m[12], const gp_Pnt& p) {
   return gp_Pnt(m[0] * p.X() + m[1] * p.Y() + m[2] * p.Z() + m[3],
                 m[4] * p.X() + m[5] * p.Y() + m[6] * p.Z() + m[7],
@@ -103,15 +97,15 @@ TEST(Transform, FailuresReportTheirReasonAndStoreNothing) {
   const double identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   const double flat[12] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3};
 
-  int before = probeHandle();
+  int before = nvtest::probeHandle();
   EXPECT_EQ(nk_transform(9999, identity), 0);
   EXPECT_STREQ(nk_last_error(), "missing body");
-  EXPECT_EQ(probeHandle(), before + 1);
+  EXPECT_EQ(nvtest::probeHandle(), before + 1);
 
-  before = probeHandle();
+  before = nvtest::probeHandle();
   EXPECT_EQ(nk_transform(box, flat), 0);
   EXPECT_EQ(std::string(nk_last_error()).rfind("kernel: ", 0), 0u) << nk_last_error();
-  EXPECT_EQ(probeHandle(), before + 1);
+  EXPECT_EQ(nvtest::probeHandle(), before + 1);
 }
 
 }  // namespace

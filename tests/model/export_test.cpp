@@ -5,6 +5,7 @@
 #include "model/stl_writer.h"
 #include "model/threemf.h"
 #include "model/zip_writer.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -90,27 +91,23 @@ const struct {
 };
 
 TEST(ExportGolden, MemoryAndFileGiveTheRecordedBytes) {
-  char dir[] = "/tmp/nv_golden_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const nvtest::TempFolder dir;
   for (const auto& f : kFormats) {
     SCOPED_TRACE(f.format);
     EXPECT_EQ(digest(f.build(fixture())), f.golden);
-    const std::string path = std::string(dir) + "/part." + f.format;
+    const std::string path = dir.path() + "/part." + f.format;
     ASSERT_TRUE(nv::writeFileAtomic(path, "an older, different export"));
     ASSERT_TRUE(f.write(path, fixture()));
     std::string written;
     ASSERT_TRUE(nv::readFile(path, written));
     EXPECT_EQ(digest(written), f.golden);
-    std::remove(path.c_str());
   }
-  ::rmdir(dir);
 }
 
 // A move by 1e39 once built such a body; no number in either file can
 // stand for its points.
 TEST(ExportRefusal, NonFiniteCoordinatesAreRefusedBeforeAnyByte) {
-  char dir[] = "/tmp/nv_refuse_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const nvtest::TempFolder dir;
   const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                           std::numeric_limits<float>::quiet_NaN()};
   for (const auto& f : kFormats) {
@@ -128,7 +125,7 @@ TEST(ExportRefusal, NonFiniteCoordinatesAreRefusedBeforeAnyByte) {
         }
       };
       expectRefusal([&] { f.build(meshes); });
-      const std::string path = std::string(dir) + "/part." + f.format;
+      const std::string path = dir.path() + "/part." + f.format;
       ASSERT_TRUE(nv::writeFileAtomic(path, "kept"));
       expectRefusal([&] { f.write(path, meshes); });
       std::string kept;
@@ -136,10 +133,8 @@ TEST(ExportRefusal, NonFiniteCoordinatesAreRefusedBeforeAnyByte) {
       EXPECT_EQ(kept, "kept");
       struct stat st;
       EXPECT_NE(::lstat((path + ".tmp").c_str(), &st), 0);
-      std::remove(path.c_str());
     }
   }
-  ::rmdir(dir);
 }
 
 }  // namespace

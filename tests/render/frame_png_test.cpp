@@ -1,5 +1,9 @@
 #include "render_fixture.h"
 
+#include "model/file_io.h"
+
+#include <string>
+
 namespace nvtest {
 
 namespace {
@@ -31,7 +35,18 @@ TEST_F(RenderPng, WritesAFrameIntoTheBuildFolder) {
   p.inference = nv::Inference{{40, 30, 20}, nv::InferenceKind::Endpoint, 0};
 
   const Frame frame = renderFrame();
-  EXPECT_TRUE(writePng(frame, NV_FRAME_PNG)) << NV_FRAME_PNG;
+  ASSERT_TRUE(writePng(frame, NV_FRAME_PNG)) << NV_FRAME_PNG;
+  // A PNG of the frame's size: the signature, then the header's width and height.
+  std::string bytes;
+  ASSERT_TRUE(nv::readFile(NV_FRAME_PNG, bytes));
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto word = [&](size_t at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(word(16), uint32_t(frame.width));
+  EXPECT_EQ(word(20), uint32_t(frame.height));
 }
 
 }  // namespace

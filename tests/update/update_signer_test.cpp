@@ -4,24 +4,15 @@
 #include "update/update_key.h"
 
 #include "program_folder.h"
+#include "run_command.h"
 #include "test_key.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
 
-std::string run(const std::string& arguments) {
-  std::string out;
-  FILE* pipe = ::popen((std::string(NV_UPDATE_SIGNER) + " " + arguments).c_str(), "r");
-  if (!pipe) return out;
-  char chunk[256];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  ::pclose(pipe);
-  return out;
-}
+// The signer's output; a signer that fails says "(failed)" after it.
+std::string run(const std::string& arguments) { return nvtest::run(std::string(NV_UPDATE_SIGNER) + " " + arguments); }
 
 using UpdateSigner = nvtest::ProgramFolder;
 
