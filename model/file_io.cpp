@@ -36,16 +36,19 @@ bool writeAllAt(int fd, uint64_t offset, const char* data, size_t size) {
   return true;
 }
 
-// The temporary file being written. The first failure is kept and later
-// bytes are dropped: the caller's writer runs on and the file is discarded.
-// Every few megabytes the disk is asked to start writing what has come so
+// Thrown through the caller's writer at the first failed write (a full disk,
+// say), so that it stops instead of formatting the rest of a file that is
+// discarded anyway.
+struct WriteFailed {};
+
+// The temporary file being written. Every few megabytes the disk is asked to start writing what has come so
 // far, so it works while the writer formats the rest and the final fsync
 // has little left to wait for.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   void append(const char* data, size_t size) override {
-    ok_ = ok_ && writeAll(fd_, data, size);
+    if (!writeAll(fd_, data, size)) throw WriteFailed{};
     size_ += size;
     if (size_ - startedTo_ >= kWritebackStep) {
       ::sync_file_range(fd_, static_cast<off_t>(startedTo_), static_cast<off_t>(size_ - startedTo_),
@@ -54,10 +57,9 @@ class FileSink final : public ByteSink {
     }
   }
   void patch(uint64_t offset, const char* data, size_t size) override {
-    ok_ = ok_ && writeAllAt(fd_, offset, data, size);
+    if (!writeAllAt(fd_, offset, data, size)) throw WriteFailed{};
   }
   uint64_t size() const override { return size_; }
-  bool ok() const { return ok_; }
 
  private:
   static constexpr uint64_t kWritebackStep = 8 << 20;
@@ -65,7 +67,6 @@ class FileSink final : public ByteSink {
   int fd_;
   uint64_t size_ = 0;
   uint64_t startedTo_ = 0;  // writeback has been started up to here
-  bool ok_ = true;
 };
 
 // A rename is a change of the folder, which reaches the disk only when the
@@ -98,6 +99,10 @@ bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink
   FileSink sink(fd);
   try {
     write(sink);
+  } catch (const WriteFailed&) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
   } catch (...) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -108,8 +113,7 @@ bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink
   if (replacing) ::fchmod(fd, old.st_mode & 0777);
   // The data reaches the disk before the rename, so after a crash the target
   // holds either its old or its new content, never a torn mix.
-  bool ok = sink.ok();
-  ok = ::fsync(fd) == 0 && ok;
+  bool ok = ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(tmp.c_str());

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,30 @@ TEST_F(FileIo, StreamsPiecesAndPatchesWrittenBytes) {
                                     }),
                std::runtime_error);
   EXPECT_EQ(contents(path), "Jello world");
+  EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+// A disk that fills up part-way (here a file size limit): the writer stops at
+// the first write that fails instead of formatting the rest, the save fails,
+// and the old file stays with no trace of the new one.
+TEST_F(FileIo, AWriteThatFailsStopsTheWriterAndKeepsTheOldFile) {
+  const std::string path = dir + "/part.stl";
+  ASSERT_TRUE(nv::writeFileAtomic(path, "old"));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 1 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string chunk(64 << 10, 'x');
+  int pieces = 0;
+  const bool saved = nv::streamFileAtomic(path, [&](nv::ByteSink& sink) {
+    for (; pieces < 1000; ++pieces) sink.append(chunk.data(), chunk.size());
+  });
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(saved);
+  EXPECT_LE(pieces, 17);
+  EXPECT_EQ(contents(path), "old");
   EXPECT_FALSE(exists(path + ".tmp"));
 }
 
