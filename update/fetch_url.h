@@ -12,7 +12,7 @@
 namespace nv {
 
 constexpr std::uint64_t kFeedMaxBytes = 1u << 20;     // the update feed
-constexpr std::uint64_t kProgramMaxBytes = 1u << 30;  // a program file whose size the feed leaves open
+constexpr std::uint64_t kProgramMaxBytes = 1u << 30;  // a program file, whatever "length" the feed claims
 constexpr int kMaxRedirects = 10;
 
 struct FetchLimits {
