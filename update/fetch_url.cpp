@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,21 +42,27 @@ bool isLoopbackHost(const std::string& host) {
 }
 
 // The address as libcurl will fetch it when the updater may fetch it at all:
-// https to any host, plain http only to this machine. Empty otherwise.
-std::string allowedUrl(const char* address) {
+// https to any host, plain http only to this machine and only when allowed.
+// Empty otherwise.
+std::string allowedUrl(const char* address, bool allowLoopbackHttp) {
   UrlHandle url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK) return {};
   const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME);
   const bool allowed = strcasecmp(scheme.c_str(), "https") == 0 ||
-                       (strcasecmp(scheme.c_str(), "http") == 0 && isLoopbackHost(urlPart(url.get(), CURLUPART_HOST)));
+                       (allowLoopbackHttp && strcasecmp(scheme.c_str(), "http") == 0 &&
+                        isLoopbackHost(urlPart(url.get(), CURLUPART_HOST)));
   return allowed ? urlPart(url.get(), CURLUPART_URL) : std::string();
 }
 
-// The body of one response, refused past `cap` bytes.
+// The body of one response, refused past `cap` bytes, and the clock of the
+// whole fetch for its overall deadline.
 struct BodySink {
   std::string bytes;
   std::uint64_t cap = 0;
   bool overCap = false;
+  std::chrono::steady_clock::time_point start;
+  std::uint64_t minAverageBytesPerSecond = 0;
+  long graceMilliseconds = 0;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -71,6 +78,17 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   return n;
+}
+
+// Ends the transfer once the grace has passed and the fetch has averaged
+// less than the minimum rate since it began.
+int keepWithinDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* sink = static_cast<const BodySink*>(user);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sink->start).count();
+  if (elapsed <= sink->graceMilliseconds) return 0;
+  const long double needed = static_cast<long double>(sink->minAverageBytesPerSecond) * elapsed / 1000;
+  return static_cast<long double>(sink->bytes.size()) < needed ? 1 : 0;
 }
 
 void initCurlOnce() {
@@ -98,7 +116,13 @@ void setLimits(CURL* easy, const FetchLimits& limits, BodySink& sink) {
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(declaredCap));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, keepWithinDeadline);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &sink);
   sink.cap = limits.maxBytes;
+  sink.minAverageBytesPerSecond = limits.minAverageBytesPerSecond;
+  sink.graceMilliseconds = limits.graceMilliseconds;
+  sink.start = std::chrono::steady_clock::now();
 }
 
 // The outcome of the last hop: a status of 0 means no answer came at all.
@@ -125,7 +149,7 @@ bool finish(CURLcode code, long status, BodySink& sink, const FetchLimits& limit
 }  // namespace
 
 bool fetchUrl(const std::string& address, std::string& body, std::string& error, const FetchLimits& limits) {
-  std::string url = allowedUrl(address.c_str());
+  std::string url = allowedUrl(address.c_str(), limits.allowLoopbackHttp);
   if (url.empty()) {
     error = "bad address";
     return false;
@@ -155,7 +179,7 @@ bool fetchUrl(const std::string& address, std::string& body, std::string& error,
       body.clear();
       return false;
     }
-    url = allowedUrl(next);
+    url = allowedUrl(next, limits.allowLoopbackHttp);
     if (url.empty()) {
       error = "bad address";
       return false;

@@ -12,16 +12,20 @@ namespace nv {
 std::string readProgramPath();
 
 // Puts `bytes` in place as the program file at `path`, keeping its permission
-// bits, and keeps the previous file as path + ".old". The new file is first
-// written and flushed as path + ".new" (never through a link planted there);
+// bits, and keeps the previous file as path + ".old". One install at a time:
+// each holds an exclusive lock on path + ".lock" throughout (removed when it
+// ends) and is refused while another holds it. The new file is written to a
+// name of its own, path + ".new." + six random characters, created
+// exclusively (never through a planted link) with mode 0600 and flushed;
 // then the old file is linked as ".old" and the new one renamed over `path`,
 // so `path` never goes missing. Where the link cannot be made, `path` is
-// renamed to ".old" and the new file renamed after it. Empty on success, else
-// the failure text:
-//   "Norvale's folder cannot be written to"          nothing changed, no ".new"
-//   "the running Norvale could not be moved aside"   nothing changed, no ".new"
+// renamed to ".old" and the new file renamed after it. The folder is synced
+// after the renames. Empty on success, else the failure text:
+//   "another update of Norvale is being installed"   nothing changed
+//   "Norvale's folder cannot be written to"          nothing changed, no new file
+//   "the running Norvale could not be moved aside"   nothing changed, no new file
 //   "the new Norvale could not be put in place"      `path` holds the previous
-//                                                    file, ".new" stays
+//                                                    file, the new file stays
 std::string installProgramFile(const std::string& path, const std::string& bytes);
 
 // Removes the previous program file an install left beside `path`.

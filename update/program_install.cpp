@@ -1,12 +1,17 @@
-// Replacing the program file. The verified bytes are written to a file only
-// this user can touch until it is complete, so what ends up in place is
-// exactly what was checked.
+// Replacing the program file. One install at a time holds the lock beside
+// the program file; the verified bytes go to a file of this install's own,
+// which only this user can touch until it is complete, so what ends up in
+// place is exactly what was checked.
 #include "update/program_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace nv {
 namespace {
@@ -14,35 +19,83 @@ namespace {
 constexpr const char* kCannotWrite = "Norvale's folder cannot be written to";
 constexpr const char* kCannotMoveAside = "the running Norvale could not be moved aside";
 constexpr const char* kCannotPutInPlace = "the new Norvale could not be put in place";
+constexpr const char* kBusy = "another update of Norvale is being installed";
 
-// Writes `bytes` to a new file at `path` with `mode`, flushed to disk; a
-// stale file or a link at `path` is removed first and O_EXCL refuses any that
-// appears meanwhile. A failure removes what was written.
-bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// The exclusive lock of one install on path + ".lock". The lock file is
+// removed while still locked, so a waiting installer that locks the removed
+// file afterwards sees that it is no longer the one at the path and stops.
+class InstallLock {
+ public:
+  explicit InstallLock(std::string path) : path_(std::move(path)) {}
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+  ~InstallLock() {
+    if (held_) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Empty when the lock is held now, else the failure text.
+  std::string take() {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat opened {};
+    if (fd_ < 0 || ::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) return kCannotWrite;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return kBusy;
+    struct stat named {};
+    if (::lstat(path_.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      return kBusy;
+    }
+    held_ = true;
+    return {};
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Writes `bytes` to a new file of a unique name beginning with `prefix`
+// (created exclusively, mode 0600 while it is written), then gives it `mode`
+// and flushes it to disk. Its path, or empty on failure, which removes what
+// was written.
+std::string writeNewFile(const std::string& prefix, const std::string& bytes, mode_t mode) {
+  std::vector<char> name(prefix.begin(), prefix.end());
+  const std::string suffix = ".XXXXXX";
+  name.insert(name.end(), suffix.begin(), suffix.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  const std::string path = name.data();
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);
     ::unlink(path.c_str());
-    return false;
+    return {};
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
             ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = std::fclose(file) == 0 && ok;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  if (ok) return path;
+  ::unlink(path.c_str());
+  return {};
 }
 
-}  // namespace
+// Makes the renames in the folder holding `path` durable.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
-std::string installProgramFile(const std::string& path, const std::string& bytes) {
-  const std::string fresh = path + ".new";
+std::string replaceProgramFile(const std::string& path, const std::string& bytes) {
   const std::string old = path + ".old";
   struct stat current {};
   if (::stat(path.c_str(), &current) != 0) return kCannotMoveAside;
-  if (!writeNewFile(fresh, bytes, current.st_mode & 0777)) return kCannotWrite;
+  const std::string fresh = writeNewFile(path + ".new", bytes, current.st_mode & 0777);
+  if (fresh.empty()) return kCannotWrite;
   ::unlink(old.c_str());
   if (::link(path.c_str(), old.c_str()) == 0) {
     if (::rename(fresh.c_str(), path.c_str()) == 0) return {};
@@ -59,6 +112,17 @@ std::string installProgramFile(const std::string& path, const std::string& bytes
     return kCannotPutInPlace;
   }
   return {};
+}
+
+}  // namespace
+
+std::string installProgramFile(const std::string& path, const std::string& bytes) {
+  InstallLock lock(path + ".lock");
+  std::string error = lock.take();
+  if (!error.empty()) return error;
+  error = replaceProgramFile(path, bytes);
+  syncFolderOf(path);
+  return error;
 }
 
 }  // namespace nv

@@ -3,8 +3,11 @@
 #include "update/base64.h"
 #include "update/fetch_url.h"
 #include "update/program_file.h"
+#include "update/program_marker.h"
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace nv {
 namespace {
@@ -29,12 +32,14 @@ std::string checkDownload(const std::string& bytes, const UpdateResult& result, 
   if (!signedBy(bytes, result.edSignature, publicKey)) {
     return "the download is not signed by Norvale's maker, so it was not installed";
   }
-  return {};
+  return checkProgramMarker(bytes);
 }
 
-void updateDownloadThread(UpdateResult& result, const std::string& programPath, const std::string& publicKey) {
+void updateDownloadThread(UpdateResult& result, const std::string& programPath, const std::string& publicKey,
+                          FetchLimits limits) {
   std::string bytes;
-  const FetchLimits limits{result.length != 0 ? result.length : kProgramMaxBytes};
+  // The feed is not signed: its "length" may lower the cap, never raise it.
+  limits.maxBytes = result.length != 0 ? std::min(result.length, kProgramMaxBytes) : kProgramMaxBytes;
   if (fetchUrl(result.url, bytes, result.error, limits)) {
     result.error = checkDownload(bytes, result, publicKey);
     if (result.error.empty()) result.error = installProgramFile(programPath, bytes);

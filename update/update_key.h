@@ -8,4 +8,9 @@ namespace nv {
 
 extern const char kUpdatePublicKey[];
 
+// Whether this build may fetch plain http from a loopback address: true only
+// in the test key's builds, whose updates come from a server on this machine;
+// a build with the release key speaks https alone.
+extern const bool kUpdateAllowsLoopbackHttp;
+
 }  // namespace nv

@@ -8,15 +8,41 @@ namespace win {
 
 std::string logPath;
 
-void logLine(const std::string& line) {
+namespace {
+
+// The line with every control character (C0, DEL and the C1 range, whose
+// UTF-8 form is 0xC2 0x80-0x9F) replaced by "?", so that text from outside,
+// such as a feed's version, stays on its one line and cannot pass for lines
+// of its own or steer a terminal.
+std::string printable(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      out += '?';
+      if (c1) ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void logLine(const std::string& text) {
+  const std::string line = printable(text);
   std::puts(line.c_str());
   std::fflush(stdout);
   if (logPath.empty()) return;
-  std::string text;
-  nv::readFile(logPath, text);
-  text += line;
-  text += '\n';
-  nv::writeFileAtomic(logPath, text);
+  std::string file;
+  nv::readFile(logPath, file);
+  file += line;
+  file += '\n';
+  nv::writeFileAtomic(logPath, file);
 }
 
 }  // namespace win

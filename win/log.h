@@ -9,7 +9,8 @@ namespace win {
 // UTF-8 path of the log file; empty: standard output only.
 extern std::string logPath;
 
-// Writes one line (without its line end). The file is rewritten whole
+// Writes one line (without its line end), each control character in it
+// (line breaks included) replaced by "?". The file is rewritten whole
 // through the atomic file helper, so a reader never sees half a line;
 // failures to read or write it are ignored.
 void logLine(const std::string& line);

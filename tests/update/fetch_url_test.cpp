@@ -84,6 +84,34 @@ TEST_F(FetchFromServer, FollowsTenRedirectsButNotEleven) {
   EXPECT_EQ(error, "no connection (error 47)");
 }
 
+// A build with the release key speaks https alone: plain http to this
+// machine is refused before any request is sent.
+TEST_F(FetchFromServer, PlainHttpToThisMachineOnlyInTestBuilds) {
+  server.serve("/file", {200, "local"});
+  nv::FetchLimits release;
+  release.allowLoopbackHttp = false;
+  EXPECT_FALSE(fetch("/file", release));
+  EXPECT_EQ(error, "bad address");
+  EXPECT_EQ(body, kUntouched);
+  EXPECT_EQ(server.requests(), 0);
+  EXPECT_TRUE(fetch("/file")) << error;
+  EXPECT_EQ(server.requests(), 1);
+}
+
+// A server that keeps sending a byte now and then never trips the low-speed
+// limit; the overall deadline ends it. Here it cannot reach the average the
+// limits ask for however the machine is loaded, so the deadline decides.
+TEST_F(FetchFromServer, ATrickleEndsAtTheOverallDeadline) {
+  server.serve("/trickle", {200, "x", Reply::kTrickle});
+  nv::FetchLimits limits;
+  limits.maxBytes = 1u << 20;
+  limits.minAverageBytesPerSecond = 1u << 20;
+  limits.graceMilliseconds = 200;
+  EXPECT_FALSE(fetch("/trickle", limits));
+  EXPECT_EQ(error, "download interrupted");
+  EXPECT_LT(body.size(), 1u << 20);
+}
+
 struct FailureCase {
   const char* name;
   Reply reply;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 namespace nvtest {
@@ -37,7 +38,7 @@ std::string readRequestPath(int fd) {
   return end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
 }
 
-std::string headers(const Reply& reply, size_t declaredLength) {
+std::string headers(const Reply& reply, std::uint64_t declaredLength) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Canned\r\n";
   if (reply.shape != Reply::kNoLength) head += "Content-Length: " + std::to_string(declaredLength) + "\r\n";
   if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
@@ -80,6 +81,11 @@ std::string LocalServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+int LocalServer::requests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
 void LocalServer::acceptLoop() {
   for (;;) {
     {
@@ -90,6 +96,16 @@ void LocalServer::acceptLoop() {
     if (::poll(&ready, 1, 50) <= 0) continue;
     const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection >= 0) connections_.emplace_back([this, connection] { answer(connection); });
+  }
+}
+
+// Sends `bytes` one at a time, round and round, at the pace of a server that
+// never quite stops, until the client hangs up or the server stops.
+void LocalServer::trickle(int connection, const std::string& bytes) {
+  for (size_t i = 0; !bytes.empty(); i = (i + 1) % bytes.size()) {
+    if (::send(connection, &bytes[i], 1, MSG_NOSIGNAL) != 1) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopped_; })) return;
   }
 }
 
@@ -104,6 +120,7 @@ void LocalServer::answer(int connection) {
   Reply reply{404, "not found"};
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!path.empty()) ++requests_;
     auto it = replies_.find(path);
     if (it != replies_.end()) reply = it->second;
   }
@@ -117,6 +134,13 @@ void LocalServer::answer(int connection) {
       break;
     case Reply::kShort:
       sendAll(connection, headers(reply, reply.body.size() + 10) + reply.body);
+      break;
+    case Reply::kOversized:
+      sendAll(connection, headers(reply, std::uint64_t{1} << 31) + reply.body);
+      break;
+    case Reply::kTrickle:
+      sendAll(connection, headers(reply, 1u << 20));
+      trickle(connection, reply.body);
       break;
     case Reply::kWhole:
     case Reply::kNoLength:

@@ -20,6 +20,9 @@ struct Reply {
     kShort,               // a Content-Length 10 bytes beyond the body, then the connection closes
     kStallBeforeHeaders,  // accepts the request and sends nothing
     kStallInBody,         // sends the headers and half the body, then nothing
+    kOversized,           // a Content-Length of 2 GiB, the body, then the connection closes
+    kTrickle,             // a Content-Length of 1 MiB, then the body's bytes over and over,
+                          // one every 10 ms, until the client goes or the server stops
   };
   Reply(int status, std::string body, Shape shape = kWhole) : status(status), body(std::move(body)), shape(shape) {}
   int status;
@@ -46,17 +49,21 @@ class LocalServer {
   // "http://127.0.0.1:PORT" + path.
   std::string url(const std::string& path) const;
   int port() const { return port_; }
+  // How many requests have come in so far.
+  int requests();
 
  private:
   void acceptLoop();
   void answer(int connection);
   void stall();
+  void trickle(int connection, const std::string& bytes);
 
   int listener_ = -1;
   int port_ = 0;
   std::mutex mutex_;
   std::condition_variable stopping_;
   bool stopped_ = false;
+  int requests_ = 0;
   std::map<std::string, Reply> replies_;
   std::vector<std::thread> connections_;  // touched only by the accepting thread
   std::thread acceptor_;

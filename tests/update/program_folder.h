@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace nvtest {
 
@@ -32,6 +36,20 @@ inline mode_t permissions(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// The names in `folder`, sorted, without "." and "..".
+inline std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class ProgramFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,12 +62,12 @@ class ProgramFolder : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-  // The program file as it was, with no ".new" or ".old" beside it.
+  // The program file as it was, alone in its folder: no new file, ".old"
+  // or lock file beside it.
   void expectUntouched() {
     EXPECT_EQ(contents(program), original);
     EXPECT_EQ(permissions(program), 0750u);
-    EXPECT_FALSE(exists(program + ".new"));
-    EXPECT_FALSE(exists(program + ".old"));
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"norvale"});
   }
 
   const std::string original = "#!/bin/sh\necho norvale 0.3.2\n";

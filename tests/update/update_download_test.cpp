@@ -1,6 +1,7 @@
 #include "update/update_download.h"
 
 #include "local_server.h"
+#include "marked_program.h"
 #include "program_folder.h"
 #include "test_key.h"
 
@@ -11,7 +12,10 @@ namespace {
 using nvtest::contents;
 using nvtest::exists;
 
-const std::string kNewProgram = "#!/bin/sh\necho norvale 0.4.0\n";
+const std::string kNewProgram = nvtest::markedProgram(nv::kNorvaleBuild + 1);
+const std::string kOlderProgram = nvtest::markedProgram(nv::kNorvaleBuild - 1);
+const std::string kForeignProgram = nvtest::withMachine(kNewProgram, nvtest::kOtherMachine);
+const std::string kScript = "#!/bin/sh\necho norvale 0.4.0\n";
 const std::string kSignatureText = "the download is not signed by Norvale's maker, so it was not installed";
 
 std::string withBreaks(const std::string& text) {
@@ -32,7 +36,7 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckDownload : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(CheckDownload, TestsSizeThenSignature) {
+TEST_P(CheckDownload, TestsSizeThenSignatureThenMarker) {
   nv::UpdateResult result;
   result.length = GetParam().length;
   result.edSignature = GetParam().signature;
@@ -56,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Signature63Bytes", 0, nvtest::base64Encode(kRaw.substr(0, 63)), kKey, kSignatureText},
         CheckCase{"Signature65Bytes", 0, nvtest::base64Encode(kRaw + "x"), kKey, kSignatureText},
         CheckCase{"NoSignature", 0, "", kKey, kSignatureText}, CheckCase{"NoKey", 0, kGood, "", kSignatureText},
-        CheckCase{"OtherKey", 0, kGood, nvtest::base64Encode(std::string(32, '\x07')), kSignatureText}),
+        CheckCase{"OtherKey", 0, kGood, nvtest::base64Encode(std::string(32, '\x07')), kSignatureText},
+        CheckCase{"UnsignedAndUnmarked", 0, nvtest::testSignature(kScript), kKey, kSignatureText}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The whole download stage against a local server, installing over a
@@ -89,7 +94,7 @@ TEST_P(DownloadThread, InstallsOnlyAVerifiedFile) {
     EXPECT_EQ(contents(program), kNewProgram);
     EXPECT_EQ(nvtest::permissions(program), 0750u);
     EXPECT_EQ(contents(program + ".old"), original);
-    EXPECT_FALSE(exists(program + ".new"));
+    EXPECT_EQ(nvtest::entries(folder), (std::vector<std::string>{"norvale", "norvale.old"}));
   } else {
     EXPECT_EQ(result.status, nv::kUpdateFailed);
     expectUntouched();
@@ -116,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                      nvtest::testSignature(kNewProgram + "\n"),
                      "the download was too large (over " + std::to_string(kSize) + " bytes)"},
         DownloadCase{"BrokenOff", {200, kNewProgram, nvtest::Reply::kShort}, 0, kGood, "download interrupted"},
+        // A feed's "length" never lifts the cap above 1 GiB; the server's
+        // 2 GiB Content-Length is refused before any of it is kept.
+        DownloadCase{"LengthOfAnExabyte",
+                     {200, kNewProgram, nvtest::Reply::kOversized},
+                     1000000000000000000u,
+                     kGood,
+                     "the download was too large (over 1073741824 bytes)"},
+        DownloadCase{"OlderBuildSigned",
+                     {200, kOlderProgram},
+                     kOlderProgram.size(),
+                     nvtest::testSignature(kOlderProgram),
+                     "the download (build 4) is not newer than this Norvale (build 5), so it was not installed"},
+        DownloadCase{"OtherMachineSigned",
+                     {200, kForeignProgram},
+                     kForeignProgram.size(),
+                     nvtest::testSignature(kForeignProgram),
+                     "the download is Norvale for another platform, so it was not installed"},
+        DownloadCase{"UnmarkedSigned",
+                     {200, kScript},
+                     kScript.size(),
+                     nvtest::testSignature(kScript),
+                     "the download is not a Norvale program, so it was not installed"},
         DownloadCase{"NotFound", {404, "gone"}, kSize, kGood, "the server answered 404"}),
     [](const ::testing::TestParamInfo<DownloadCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include "update/update_download.h"
 #include "update/update_key.h"
 
+#include "marked_program.h"
 #include "program_folder.h"
 #include "run_command.h"
 #include "test_key.h"
@@ -19,9 +20,11 @@ using UpdateSigner = nvtest::ProgramFolder;
 TEST_F(UpdateSigner, PrintsTheTestKeyAndSignaturesThatVerify) {
   EXPECT_EQ(run("key"), nvtest::testPublicKey() + "\n");
   EXPECT_EQ(nvtest::testPublicKey().size(), 44u);
+  const std::string newer = nvtest::markedProgram(nv::kNorvaleBuild + 1);
+  nvtest::put(program, newer);
   nv::UpdateResult result;
   result.edSignature = run("sign '" + program + "'");
-  EXPECT_EQ(nv::checkDownload(original, result, nvtest::testPublicKey()), "");
+  EXPECT_EQ(nv::checkDownload(newer, result, nvtest::testPublicKey()), "");
 }
 
 // The test programs, norvale_testkey among them, are built with the test

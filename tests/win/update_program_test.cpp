@@ -3,6 +3,7 @@
 // own, against a feed on this machine.
 #include "program_run.h"
 #include "update/local_server.h"
+#include "update/marked_program.h"
 #include "update/program_folder.h"
 #include "update/test_key.h"
 
@@ -11,7 +12,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,19 +32,37 @@ class UpdateRunTest : public wintest::ProgramRun {
     original = nvtest::contents(programFile);
   }
 
-  // Runs the program file with NORVALE_SCENE=update; its exit code, or -1
-  // when it did not end by itself.
-  int run() {
+  // Starts `path` (the program file unless named) with NORVALE_SCENE=update,
+  // logging to `log`.
+  void start(QProcess& process, const QString& log, const std::string& path = {}) {
     QProcessEnvironment environment = runEnvironment();
     environment.insert("NORVALE_SCENE", "update");
     environment.insert("NORVALE_FEED", QString::fromStdString(server.url(kFeedPath)));
     environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-    QFile::remove(logPath());
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromStdString(programFile), {});
+    environment.insert("NORVALE_LOG", log);
+    QFile::remove(log);
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(path.empty() ? programFile : path), {});
+  }
+
+  // The exit code of a started run, or -1 when it did not end by itself.
+  static int finish(QProcess& process) {
     // A run that does not end is ended with the test.
-    if (!program.waitForFinished(60000)) return -1;
-    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    if (!process.waitForFinished(60000)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  int run(const std::string& path = {}) {
+    start(program, logPath(), path);
+    return finish(program);
+  }
+
+  // What an update left beside the program file: its new file, ".old", lock.
+  std::vector<std::string> besideProgram() const {
+    std::vector<std::string> names;
+    for (const std::string& name : nvtest::entries(win::narrow(folder.path())))
+      if (name.rfind("norvale.", 0) == 0) names.push_back(name);
+    return names;
   }
 
   std::string firstLine() const { return "update: running 0.3.2 (5), checking " + server.url(kFeedPath) + "\n"; }
@@ -66,46 +87,118 @@ TEST_F(UpdateRunTest, NothingNewerEndsWithTwoAndLeavesTheSettingsAlone) {
   EXPECT_FALSE(QDir(folder.filePath("config")).exists("Norvale/Norvale.ini"));
 }
 
+// Each refused file: the feed offers 0.4.0 (build 6) with `length` and
+// `signature`, and the server answers with `file`.
 struct RefusedCase {
   const char* name;
-  enum { kNoFeed, kOtherBytesSigned, kSignature63Bytes, kOneByteShort } fault;
-  const char* error;
+  nvtest::Reply file;
+  std::string signature;
+  std::uint64_t length;
+  std::string error;
 };
 
 TEST_F(UpdateRunTest, ARefusedUpdateEndsWithOneAndChangesNothing) {
-  const std::string newProgram = original + "\nnorvale 0.4.0\n";
-  const std::string signature = nvtest::testSignature(newProgram);
-  const std::string shortError = "the download was incomplete (" + std::to_string(newProgram.size() - 1) + " of " +
-                                 std::to_string(newProgram.size()) + " bytes)";
-  const RefusedCase cases[] = {
-      {"no feed", RefusedCase::kNoFeed, "the server answered 404"},
-      {"other bytes signed", RefusedCase::kOtherBytesSigned,
-       "the download is not signed by Norvale's maker, so it was not installed"},
-      {"63-byte signature", RefusedCase::kSignature63Bytes,
-       "the download is not signed by Norvale's maker, so it was not installed"},
-      {"one byte short", RefusedCase::kOneByteShort, shortError.c_str()},
+  const std::string newProgram = nvtest::withMarker(original, 6);
+  const auto signedFile = [](const std::string& bytes) {
+    return RefusedCase{"", {200, bytes}, nvtest::testSignature(bytes), bytes.size(), ""};
   };
+  const std::string older = nvtest::withMarker(original, 4);
+  const std::string notNewer = "the download (build 4) is not newer than this Norvale (build 5), so it was not installed";
+  const std::string foreign = "the download is Norvale for another platform, so it was not installed";
+  std::vector<RefusedCase> cases = {
+      {"other bytes signed", {200, newProgram}, nvtest::testSignature(original), newProgram.size(),
+       "the download is not signed by Norvale's maker, so it was not installed"},
+      {"63-byte signature", {200, newProgram},
+       nvtest::base64Encode(nvtest::testSignatureBytes(newProgram).substr(0, 63)), newProgram.size(),
+       "the download is not signed by Norvale's maker, so it was not installed"},
+      {"one byte short", {200, newProgram.substr(1)}, nvtest::testSignature(newProgram), newProgram.size(),
+       "the download was incomplete (" + std::to_string(newProgram.size() - 1) + " of " +
+           std::to_string(newProgram.size()) + " bytes)"},
+      // The feed claims an exabyte and the server 2 GiB; the cap stays 1 GiB.
+      {"length of an exabyte", {200, newProgram, nvtest::Reply::kOversized}, nvtest::testSignature(newProgram),
+       1000000000000000000u, "the download was too large (over 1073741824 bytes)"},
+  };
+  const std::pair<const char*, std::pair<std::string, std::string>> markerFaults[] = {
+      {"older build signed", {older, notNewer}},
+      {"same build signed", {original, "the download (build 5) is not newer than this Norvale (build 5), so it was "
+                                       "not installed"}},
+      {"other machine signed", {nvtest::withMachine(newProgram, nvtest::kOtherMachine), foreign}},
+      {"other platform signed", {nvtest::withMarker(original, 6, "linux-riscv64"), foreign}},
+      {"unmarked signed", {nvtest::withoutMarker(newProgram),
+                           "the download is not a Norvale program, so it was not installed"}},
+  };
+  for (const auto& [name, fault] : markerFaults) {
+    RefusedCase c = signedFile(fault.first);
+    c.name = name;
+    c.error = fault.second;
+    cases.push_back(c);
+  }
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    server.serve(kFilePath, {200, c.fault == RefusedCase::kOneByteShort ? newProgram.substr(1) : newProgram});
-    if (c.fault == RefusedCase::kNoFeed) server.serve(kFeedPath, {404, "gone"});
-    if (c.fault == RefusedCase::kOtherBytesSigned) offer(nvtest::testSignature(original), newProgram.size());
-    if (c.fault == RefusedCase::kSignature63Bytes)
-      offer(nvtest::base64Encode(nvtest::testSignatureBytes(newProgram).substr(0, 63)), newProgram.size());
-    if (c.fault == RefusedCase::kOneByteShort) offer(signature, newProgram.size());
+    server.serve(kFilePath, c.file);
+    offer(c.signature, c.length);
     EXPECT_EQ(run(), 1);
-    const std::string found = c.fault == RefusedCase::kNoFeed ? "" : "update: found 0.4.0 (6)\n";
-    EXPECT_EQ(log(), firstLine() + found + "update: error " + c.error + "\n");
+    EXPECT_EQ(log(), firstLine() + "update: found 0.4.0 (6)\nupdate: error " + c.error + "\n");
     EXPECT_TRUE(nvtest::contents(programFile) == original);
     EXPECT_EQ(nvtest::permissions(programFile), 0750u);
-    EXPECT_FALSE(nvtest::exists(programFile + ".new"));
-    EXPECT_FALSE(nvtest::exists(programFile + ".old"));
+    EXPECT_EQ(besideProgram(), std::vector<std::string>{});
   }
 }
 
+TEST_F(UpdateRunTest, NoFeedEndsWithOne) {
+  server.serve(kFeedPath, {404, "gone"});
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(log(), firstLine() + "update: error the server answered 404\n");
+}
+
+// The release build speaks https alone: a feed on this machine over plain
+// http is refused before any request reaches it.
+TEST_F(UpdateRunTest, TheReleaseBuildRefusesPlainHttpToThisMachine) {
+  serveFeed(R"({"version": "0.4.0", "build": 6, "url": ")" + server.url(kFilePath) + R"("})");
+  EXPECT_EQ(run(NV_PROGRAM), 1);
+  EXPECT_EQ(log(), firstLine() + "update: error bad address\n");
+  EXPECT_EQ(server.requests(), 0);
+}
+
+// A line break in the feed's version cannot forge a line of the log.
+TEST_F(UpdateRunTest, AVersionWithALineBreakStaysOnItsLine) {
+  serveFeed(R"({"version": "0.4.0\nupdate: installed 0.4.0\r\u001b[2K", "build": 6, "url": ")" +
+            server.url("/gone") + R"("})");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(log(), firstLine() + "update: found 0.4.0?update: installed 0.4.0??[2K (6)\n" +
+                       "update: error the server answered 404\n");
+}
+
+// Two runs started together against the same program file: each installs
+// the whole file or is refused while the other holds the install lock, and
+// the program file ends up exactly the new program.
+TEST_F(UpdateRunTest, TwoRunsStartedTogetherLeaveOneWholeProgram) {
+  const std::string newProgram = nvtest::withMarker(original, 6);
+  server.serve(kFilePath, {200, newProgram});
+  offer(nvtest::testSignature(newProgram), newProgram.size());
+  QProcess second;
+  const QString secondLog = folder.filePath("second.log");
+  start(program, logPath());
+  start(second, secondLog);
+  const int codes[] = {finish(program), finish(second)};
+  const std::string logs[] = {log(), wintest::fileText(secondLog)};
+  const std::string installed = firstLine() + "update: found 0.4.0 (6)\nupdate: installed 0.4.0\n";
+  const std::string refused =
+      firstLine() + "update: found 0.4.0 (6)\nupdate: error another update of Norvale is being installed\n";
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(logs[i], codes[i] == 0 ? installed : refused);
+  }
+  EXPECT_TRUE(codes[0] == 0 || codes[1] == 0);
+  EXPECT_TRUE(nvtest::contents(programFile) == newProgram);
+  EXPECT_EQ(nvtest::permissions(programFile), 0750u);
+  EXPECT_EQ(besideProgram(), std::vector<std::string>{"norvale.old"});
+  if (second.state() != QProcess::NotRunning) second.kill();
+}
+
 TEST_F(UpdateRunTest, ASignedUpdateIsInstalledAndStarts) {
-  // The program with bytes after its end still runs, so it stands in for 0.4.0.
-  const std::string newProgram = original + "\nnorvale 0.4.0\n";
+  // The program marked as build 6 stands in for 0.4.0; it still runs.
+  const std::string newProgram = nvtest::withMarker(original, 6);
   server.serve(kFilePath, {200, newProgram});
   offer(nvtest::testSignature(newProgram), newProgram.size());
   EXPECT_EQ(run(), 0);
@@ -113,7 +206,7 @@ TEST_F(UpdateRunTest, ASignedUpdateIsInstalledAndStarts) {
   EXPECT_TRUE(nvtest::contents(programFile) == newProgram);
   EXPECT_EQ(nvtest::permissions(programFile), 0750u);
   EXPECT_TRUE(nvtest::contents(programFile + ".old") == original);
-  EXPECT_FALSE(nvtest::exists(programFile + ".new"));
+  EXPECT_EQ(besideProgram(), std::vector<std::string>{"norvale.old"});
 
   // The new program file starts and makes its own check.
   serveFeed(R"({"version": "0.4.0", "build": 6})");

@@ -3,6 +3,7 @@
 // feed and a stand-in program file.
 #include "shell_fixture.h"
 #include "update/local_server.h"
+#include "update/marked_program.h"
 #include "update/program_folder.h"
 #include "update/test_key.h"
 #include "win/commands.h"
@@ -17,7 +18,7 @@
 namespace {
 
 const char* const kFeedPath = "/norvale/linux-x86_64.json";
-const std::string kNewProgram = "#!/bin/sh\necho norvale 0.4.0\n";
+const std::string kNewProgram = nvtest::markedProgram(6);
 const std::string kOldProgram = "#!/bin/sh\necho norvale 0.3.2\n";
 
 class UpdatesTest : public wintest::ShellTest {
