@@ -111,9 +111,11 @@ void MainWindow::placeOnScreen() {
 
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
-  // The window manager moves the window into its frame as it maps it.
+  // The window manager moves the window into its frame as it maps it; a
+  // window it maximised keeps the size it was given.
   if (placedWithoutFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-      isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull())
+      isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && windowHandle() &&
+      !windowHandle()->frameMargins().isNull())
     placeOnScreen();
   if (event->type() == QEvent::ScreenChangeInternal) {
     createUiFonts();
