@@ -4,22 +4,30 @@
 
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSettings>
 
 namespace win {
 
 namespace {
 
+QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvale", "Norvale"); }
+
 QString chooseFileWithDialog(const FileRequest& request) {
   QFileDialog dialog(App::mainWindow);
+  const QString folder = startFolder(request);
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(request.filter);
   dialog.setDefaultSuffix(request.defaultExtension);
   if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
   if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles().value(0);
+  const QString chosen = dialog.selectedFiles().value(0);
+  rememberFolder(chosen);
+  return chosen;
 }
 
 QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& caption,
@@ -47,6 +55,20 @@ Dialogs realDialogs() {
 }
 
 }  // namespace
+
+QString startFolder(const FileRequest& request) {
+  if (request.save && request.defaultExtension == "norvale" && !App::documentPath.isEmpty())
+    return QFileInfo(App::documentPath).absolutePath();
+  const QString last = userSettings().value("LastFolder").toString();
+  return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+void rememberFolder(const QString& chosenPath) {
+  if (chosenPath.isEmpty()) return;
+  QSettings settings = userSettings();
+  settings.setValue("LastFolder", QFileInfo(chosenPath).absolutePath());
+  settings.sync();
+}
 
 Dialogs& dialogs() {
   static Dialogs current = realDialogs();

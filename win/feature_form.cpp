@@ -119,6 +119,8 @@ class FormWindow : public QFrame {
       if (row.editable) {
         auto* field = new QLineEdit(widen(row.value), this);
         field->setFont(App::font);
+        // A dropped file would be typed in as its address.
+        field->setAcceptDrops(false);
         place(*field, fieldLeft, y, fieldWidth, r);
         formFields.push_back(field);
       } else if (!row.value.empty()) {

@@ -4,6 +4,7 @@
 #include "win/dpi.h"
 #include "win/document.h"
 #include "win/menus.h"
+#include "win/program_icon.h"
 #include "win/status_bar.h"
 #include "win/timeline.h"
 #include "win/toolbar.h"
@@ -18,7 +19,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,8 @@ MainWindow::MainWindow() {
   App::mainWindow = this;
   setObjectName("NorvaleMain");
   setWindowTitle("Untitled - Norvale");
+  setWindowIcon(programIcon());
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAcceptDrops(true);
   createUiFonts();
   buildMenuBar(*menuBar());
@@ -91,8 +96,27 @@ void MainWindow::changeEvent(QEvent* event) {
   }
 }
 
+void MainWindow::placeOnScreen() {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int width = std::min(area.width() - frame.left() - frame.right(), scaled(1180));
+  const int height = std::min(area.height() - frame.top() - frame.bottom(), scaled(760));
+  resize(width, height);
+  // A window's position is its frame's.
+  const int frameWidth = width + frame.left() + frame.right();
+  const int frameHeight = height + frame.top() + frame.bottom();
+  move(area.left() + (area.width() - frameWidth) / 2, area.top() + (area.height() - frameHeight) / 2);
+  placedWithoutFrame_ = frame.isNull();
+}
+
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
+  // The window manager moves the window into its frame as it maps it; a
+  // window it maximised keeps the size it was given.
+  if (placedWithoutFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && windowHandle() &&
+      !windowHandle()->frameMargins().isNull())
+    placeOnScreen();
   if (event->type() == QEvent::ScreenChangeInternal) {
     createUiFonts();
     if (App::valueBox) App::valueBox->setFont(App::font);

@@ -10,9 +10,18 @@ namespace win {
 class MainWindow : public QMainWindow {
  public:
   // Becomes App::mainWindow, makes the fonts, the menu bar and the panes
-  // (each stored in App), and accepts dropped files. Titled "Untitled - Norvale".
+  // (each stored in App), and accepts dropped files. Titled "Untitled - Norvale",
+  // with the program's icon; the tooltips of its panels show even while
+  // another program's window is active.
   MainWindow();
   ~MainWindow() override;
+
+  // Centres the window on the primary screen's available area at 1180 x 760
+  // logical pixels at most, so that the whole frame, the window manager's
+  // title bar and borders included, fits that area. The frame is known only
+  // once the window manager has framed the shown window: until then it
+  // counts as none, and the window places itself once more when it appears.
+  void placeOnScreen();
 
  protected:
   // The save prompt decides; a cancelled prompt keeps the window and drops
@@ -22,9 +31,15 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
   // A move to a screen with another DPI re-creates the fonts and relays out.
   bool event(QEvent* event) override;
+  // Files dragged over any pane arrive here: the panes take no drops of
+  // their own, so Qt passes them up to the window.
   void dragEnterEvent(QDragEnterEvent* event) override;
   // Opens the first local file dropped, after the save prompt.
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Placed before the window manager's frame was known.
+  bool placedWithoutFrame_ = false;
 };
 
 // The normal (12 px) and bold (13 px) UI fonts at the current scale.

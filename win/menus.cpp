@@ -75,6 +75,14 @@ const Accelerator accelerators[] = {
     {Qt::Key_I, true, 120},  {Qt::Key_U, true, 121},  {Qt::Key_F, true, 122},
 };
 
+// Qt's menus draw an empty box beside a checkable entry that is not
+// checked; only the ticked entry is made checkable, so that it alone shows
+// a mark, as on every other desktop menu.
+void showTick(QAction& action, bool ticked) {
+  action.setCheckable(ticked);
+  action.setChecked(ticked);
+}
+
 int commandId(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
 
 QAction* findAction(const QMenuBar& bar, int id) {
@@ -130,14 +138,8 @@ void updateMenuStates(QMenu& menu) {
     if (id == 108) action->setEnabled(!editor->redoStack.empty());
     if (id == 119 || id == 120) action->setEnabled(!editor->selection.empty());
     if (id == 121) action->setEnabled(editor->hiddenCount() >= 1);
-    if (id == 116) {
-      action->setCheckable(true);
-      action->setChecked(editor->view.ortho);
-    }
-    if (id >= 200 && id < 200 + nv::kToolCount) {
-      action->setCheckable(true);
-      action->setChecked(id - 200 == editor->activeIndex);
-    }
+    if (id == 116) showTick(*action, editor->view.ortho);
+    if (id >= 200 && id < 200 + nv::kToolCount) showTick(*action, id - 200 == editor->activeIndex);
   }
 }
 

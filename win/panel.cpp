@@ -1,6 +1,7 @@
 #include "win/panel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -30,6 +31,24 @@ QRect edgeRect(int left, int top, int right, int bottom) {
   return rect;
 }
 
+QString wrapTooltipText(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split('\n')) {
+    QString line;
+    for (const QString& word : paragraph.split(' ')) {
+      const QString longer = line.isEmpty() ? word : line + ' ' + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines << line;
+  }
+  return lines.join('\n');
+}
+
 void registerTooltips(QWidget& owner, std::vector<TipRegion>& store, std::vector<TipRegion> entries) {
   store = std::move(entries);
   if (QToolTip::isVisible() && owner.underMouse()) QToolTip::hideText();
@@ -40,7 +59,8 @@ bool showRegionTooltip(QWidget& owner, const std::vector<TipRegion>& store, QEve
   const auto* help = static_cast<QHelpEvent*>(event);
   for (const TipRegion& region : store) {
     if (region.rect.contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), region.text, &owner, region.rect);
+      const QString text = wrapTooltipText(region.text, QFontMetrics(QToolTip::font()), kTooltipWidth);
+      QToolTip::showText(help->globalPos(), text, &owner, region.rect);
       return true;
     }
   }

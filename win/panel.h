@@ -11,6 +11,7 @@
 #include <vector>
 
 class QEvent;
+class QFontMetrics;
 
 namespace win {
 
@@ -36,13 +37,21 @@ struct TipRegion {
   QString text;
 };
 
+// Tooltips are at most this wide, in pixels.
+constexpr int kTooltipWidth = 400;
+
+// `text` broken into lines at its spaces so that no line is wider than
+// `width` in `metrics`; a single word wider than that keeps a line of its
+// own. Line breaks already in the text stay.
+QString wrapTooltipText(const QString& text, const QFontMetrics& metrics, int width);
+
 // Replaces every tooltip of a panel with `entries`; a tooltip the panel
 // shows at that moment is taken down, since its rectangle may have moved.
 void registerTooltips(QWidget& owner, std::vector<TipRegion>& store, std::vector<TipRegion> entries);
 
 // Handles a panel's ToolTip event: the text of the first region holding the
-// mouse, shown until the mouse leaves that region; nothing elsewhere. False
-// for every other event.
+// mouse, wrapped at kTooltipWidth, shown until the mouse leaves that region;
+// nothing elsewhere. False for every other event.
 bool showRegionTooltip(QWidget& owner, const std::vector<TipRegion>& store, QEvent* event);
 
 // A panel of the main window: painted whole by paintEvent without erasing,

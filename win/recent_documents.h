@@ -6,9 +6,21 @@
 
 namespace win {
 
-// Records the file as just used by Norvale: an earlier entry for the same
-// file is replaced by a new one at the end, every other entry is kept. A
-// list that cannot be parsed is left alone; the file is written atomically.
+// The model files' type, as the desktop's MIME database names it.
+inline const char* const kModelMimeType = "application/x-norvale";
+
+// Records the file as just used by Norvale. An entry the list already holds
+// for the file keeps its place and everything in it (other programs'
+// records, title, type) but its modified and visited times and Norvale's
+// own record, whose count goes up by one. A file not in the list gets a new
+// entry of the model type at the end. The record's command starts the
+// running program file. A list that cannot be parsed is left alone; a new
+// list is readable by its owner only; the file is replaced atomically.
 void addRecentDocument(const QString& path);
+
+// The command line a launcher runs to open a file with `program`: the
+// program (quoted where the shell needs it) and "%f", quoted once more
+// whole, as the list's "exec" holds it.
+QString recentExec(const QString& program);
 
 }  // namespace win

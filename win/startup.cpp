@@ -5,7 +5,6 @@
 #include "win/app.h"
 #include "win/commands.h"
 #include "win/document.h"
-#include "win/dpi.h"
 #include "win/environment.h"
 #include "win/feature_form.h"
 #include "win/log.h"
@@ -18,31 +17,14 @@
 #include "win/view_window.h"
 
 #include <QApplication>
-#include <QScreen>
-
-#include <algorithm>
 
 namespace win {
-
-namespace {
-
-// The window's size and place: centred on the work area, at most 1180 x 760
-// logical pixels and never larger than the work area.
-void placeMainWindow(QMainWindow& window) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const int width = std::min(area.width(), scaled(1180));
-  const int height = std::min(area.height(), scaled(760));
-  window.resize(width, height);
-  window.move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
-}
-
-}  // namespace
 
 void startUp(const QStringList& arguments) {
   logPath = environmentValue("NORVALE_LOG");
   auto* window = new MainWindow;
   qApp->installEventFilter(new AcceleratorRule(window));
-  placeMainWindow(*window);
+  window->placeOnScreen();
   refreshToolbar();
   refreshStatusBar();
   refreshTimeline();

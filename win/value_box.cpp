@@ -15,6 +15,9 @@ ValueBox::ValueBox(QWidget* parent) : QLineEdit(parent) {
   setObjectName("NorvaleValueBox");
   setFont(App::font);
   setFocusPolicy(Qt::StrongFocus);
+  // Not a drop target: a file dropped here goes on to the main window, which
+  // opens it, instead of being typed in as its address.
+  setAcceptDrops(false);
   updateValueBoxColour(*this);
 }
 

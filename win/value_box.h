@@ -1,6 +1,7 @@
 // The value box in the status bar, where the user types a number for the
 // active tool. Idle it shows the tool's live value in grey; while it has the
-// focus nothing overwrites the user's text.
+// focus nothing overwrites the user's text. It takes no drops: a file
+// dropped on it reaches the main window, which opens it.
 #pragma once
 
 #include <QLineEdit>

@@ -1,19 +1,24 @@
 #include "shell_fixture.h"
 
 #include "win/commands.h"
+#include "win/feature_form.h"
 #include "win/main_window.h"
 #include "win/menus.h"
+#include "win/program_icon.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QImage>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +40,26 @@ QMenu* menuTitled(const QString& title) {
   for (QAction* top : win::App::mainWindow->menuBar()->actions())
     if (top->text() == title) return top->menu();
   return nullptr;
+}
+
+// Whether anything is drawn in the check column of the menu's entry: the
+// square at the left of its row, compared with the row's background.
+bool hasMark(QMenu& menu, const QImage& picture, QAction* entry) {
+  const QRect row = menu.actionGeometry(entry);
+  const QColor background = picture.pixelColor(row.left() + 2, row.top() + 1);
+  for (int y = row.top() + 1; y < row.bottom(); ++y)
+    for (int x = row.left() + 2; x < row.left() + row.height(); ++x)
+      if (std::abs(qGray(picture.pixel(x, y)) - qGray(background.rgb())) > 30) return true;
+  return false;
+}
+
+// The menu as it shows on opening.
+QImage openedMenu(QMenu& menu) {
+  menu.popup(QPoint(10, 10));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  QImage picture = menu.grab().toImage();
+  menu.hide();
+  return picture;
 }
 
 TEST_F(ShellTest, MenuBarHasTheExactEntriesAndSeparators) {
@@ -152,6 +177,26 @@ TEST_F(ShellTest, MenusGreyAndTickAsTheyOpen) {
   EXPECT_TRUE(win::commandAction(116)->isChecked());
 }
 
+TEST_F(ShellTest, ToolsAndCameraMenusMarkOnlyTheCheckedEntry) {
+  start();
+  QMenu* tools = menuTitled("&Tools");
+  QMenu* camera = menuTitled("&Camera");
+  ASSERT_TRUE(tools && camera);
+  editor->setTool(6);
+  const QImage toolsPicture = openedMenu(*tools);
+  for (int i = 0; i < nv::kToolCount; ++i)
+    EXPECT_EQ(hasMark(*tools, toolsPicture, win::commandAction(200 + i)), i == 6) << "tool " << i;
+  EXPECT_FALSE(hasMark(*tools, toolsPicture, win::commandAction(122)));
+
+  for (bool ortho : {false, true}) {
+    editor->view.ortho = ortho;
+    const QImage cameraPicture = openedMenu(*camera);
+    for (int id = 109; id <= 117; ++id)
+      EXPECT_EQ(hasMark(*camera, cameraPicture, win::commandAction(id)), ortho && id == 116)
+          << "camera entry " << id << (ortho ? " in parallel projection" : "");
+  }
+}
+
 TEST_F(ShellTest, ToolsAndStandardViewsFromTheMenu) {
   start();
   win::commandAction(202)->trigger();
@@ -228,6 +273,63 @@ TEST_F(ShellTest, DroppingTwoFilesOpensTheFirst) {
   EXPECT_EQ(editor->model.features.size(), 4u);
   EXPECT_EQ(win::firstDroppedFile({QUrl("https://example.org/a.norvale"), QUrl::fromLocalFile(second)}),
             second);
+}
+
+// Drags `urls` onto `target` as a file manager does (offering the addresses
+// as text too): enter, move and drop at its centre, each event delivered
+// to the target itself. True when the drop was taken.
+bool dropOnto(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  data.setText(urls.first().toString());
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(ShellTest, AFileDroppedOnAnyPaneOpens) {
+  start();
+  const std::pair<const char*, QWidget*> panes[] = {
+      {"value box", win::App::valueBox}, {"view", win::App::view},         {"toolbar", win::App::toolbar},
+      {"timeline", win::App::timeline},  {"status bar", win::App::statusBar},
+  };
+  for (const auto& [name, pane] : panes) {
+    const QString stem = QString("dropped on %1").arg(name);
+    const QString path = writeModelFile(stem + ".norvale");
+    EXPECT_TRUE(dropOnto(pane, {QUrl::fromLocalFile(path)})) << name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title() == stem + " - Norvale"; }, 5000))
+        << name << ": " << title().toStdString();
+  }
+  EXPECT_FALSE(win::App::valueBox->text().contains("file:")) << win::App::valueBox->text().toStdString();
+}
+
+TEST_F(ShellTest, StepFormFieldsTakeNoDrops) {
+  start();
+  nvtest::box(*editor);
+  win::openFeatureForm(2, QRect(100, 300, 60, 24));
+  ASSERT_FALSE(win::formFields.empty());
+  QLineEdit* field = win::formFields.front();
+  const QString before = field->text();
+  EXPECT_FALSE(dropOnto(field, {QUrl::fromLocalFile(writeModelFile("part.norvale"))}));
+  EXPECT_EQ(field->text().toStdString(), before.toStdString());
+}
+
+TEST_F(ShellTest, WindowIconIsTheProgramIcon) {
+  start();
+  const QImage icon = win::App::mainWindow->windowIcon().pixmap(48).toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(icon, win::programIconImage(48).convertToFormat(QImage::Format_ARGB32));
+  // data/norvale.svg: a blue tile with rounded corners, a white cube on it.
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "corner";
+  EXPECT_EQ(icon.pixelColor(4, 24), QColor(0x3d, 0x6f, 0xb8)) << "tile";
+  EXPECT_EQ(icon.pixelColor(24, 9), QColor(Qt::white)) << "cube's top edge";
+  EXPECT_EQ(icon.pixelColor(24, 16), QColor(0x3d, 0x6f, 0xb8)) << "cube's top face";
+  for (int size : {16, 32, 256}) EXPECT_EQ(win::programIconImage(size).size(), QSize(size, size));
 }
 
 TEST_F(ShellTest, ClosingAsksToSaveAChangedModel) {
