@@ -1,12 +1,23 @@
 // Rebuilding a 200-step history through the model against making the same
-// kernel calls directly through nv::Body, and the cost of an edit late versus
-// early in the history.
+// Open CASCADE calls bare, and against the same kernel calls through nv::Body;
+// undo and redo of the last step against rebuilding that one step; the cost
+// of an edit late versus early in the history.
 #include "kernel/body.h"
 #include "model/model.h"
 #include "model/move_transform.h"
 #include "model/sketch_curves.h"
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
+#include <gp_Trsf.hxx>
 
 #include <stdexcept>
 #include <string>
@@ -127,6 +138,72 @@ void BM_BareKernel200(benchmark::State& state) {
   }
 }
 
+// The Open CASCADE operations of the history with nothing around them: each
+// rectangle made a face, swept into a prism, its front top edge rounded and
+// the result moved; no names, no checks, no states. Every shape stays alive
+// until the end, as the states keep theirs.
+void BM_BareOpenCascade200(benchmark::State& state) {
+  const std::vector<nv::Feature>& steps = history();
+  for (auto _ : state) {
+    std::vector<TopoDS_Shape> alive;
+    alive.reserve(steps.size());
+    for (int g = 0; g < kGroups; ++g) {
+      const double x = 15.0 * g;
+      const TopoDS_Face face = BRepBuilderAPI_MakeFace(
+          BRepBuilderAPI_MakePolygon(gp_Pnt(x, 0, 0), gp_Pnt(x + 10, 0, 0), gp_Pnt(x + 10, 10, 0),
+                                     gp_Pnt(x, 10, 0), Standard_True)
+              .Wire(),
+          Standard_True);
+      BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 10), Standard_True, Standard_True);
+      const TopoDS_Shape solid = prism.Shape();
+
+      BRepFilletAPI_MakeFillet fillet(solid);
+      for (TopExp_Explorer e(solid, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
+        const gp_Pnt b = BRep_Tool::Pnt(TopExp::LastVertex(edge));
+        if (gp_Pnt(0.5 * (a.XYZ() + b.XYZ())).Distance(gp_Pnt(x + 5, 0, 10)) < 1e-6) {
+          fillet.Add(steps[4 * g + 2].distance, edge);
+          break;
+        }
+      }
+      const TopoDS_Shape rounded = fillet.Shape();
+
+      const nv::Transform t = nv::moveTransform(steps[4 * g + 3]);
+      gp_Trsf trsf;
+      trsf.SetValues(t.m[0], t.m[1], t.m[2], t.m[9], t.m[3], t.m[4], t.m[5], t.m[10], t.m[6],
+                     t.m[7], t.m[8], t.m[11]);
+      const TopoDS_Shape moved = BRepBuilderAPI_Transform(rounded, trsf, Standard_True).Shape();
+      alive.insert(alive.end(), {face, solid, rounded, moved});
+    }
+    benchmark::DoNotOptimize(alive.data());
+  }
+}
+
+// Undo of the last step and its redo, as the editor's history commands
+// install the lists, against rebuilding that one step.
+void BM_UndoRedoLastOf200(benchmark::State& state) {
+  const std::vector<nv::Feature>& full = history();
+  const std::vector<nv::Feature> undone(full.begin(), full.end() - 1);
+  nv::Model m;
+  m.setFeatures(full);
+  for (auto _ : state) {
+    m.setFeatures(undone);
+    m.setFeatures(full);
+    benchmark::DoNotOptimize(m.states.back().bodies.size());
+  }
+  if (!m.errors.empty()) state.SkipWithError("the history did not build");
+}
+
+void BM_RebuildLastOf200(benchmark::State& state) {
+  nv::Model m;
+  m.setFeatures(history());
+  for (auto _ : state) {
+    m.rebuildFrom(m.features.size() - 1);
+    benchmark::DoNotOptimize(m.states.back().bodies.size());
+  }
+}
+
 void editStep(benchmark::State& state, size_t index) {
   nv::Model m;
   m.setFeatures(history());
@@ -144,5 +221,8 @@ void BM_EditStep10Of200(benchmark::State& state) { editStep(state, 9); }
 
 BENCHMARK(BM_ModelRebuild200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKernel200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOpenCascade200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoLastOf200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildLastOf200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditStep190Of200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditStep10Of200)->Unit(benchmark::kMillisecond);

@@ -108,6 +108,13 @@ bool Body::facePlane(int i, Plane& out) const {
   return true;
 }
 
+bool Body::faceCentroid(int i, V3& out) const {
+  double c[3] = {};
+  if (!nk_face_centroid(handle_, i, c)) return false;
+  out = {c[0], c[1], c[2]};
+  return true;
+}
+
 std::vector<int> Body::faceEdges(int i) const {
   std::vector<int> edges(512, 0);
   int total = nk_face_edges(handle_, i, edges.data(), static_cast<int>(edges.size()));

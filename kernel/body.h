@@ -57,6 +57,9 @@ class Body {
   int edgeIndex(const std::string& name) const;
   // The frame of a planar face (origin at its centre); false leaves `out` alone.
   bool facePlane(int i, Plane& out) const;
+  // The centre of area of face i, from the face itself and not its mesh;
+  // false, leaving `out` alone, for a face without area.
+  bool faceCentroid(int i, V3& out) const;
   std::vector<int> faceEdges(int i) const;
   bool isSolid() const;
   double volume() const;
@@ -70,7 +73,6 @@ class Body {
   // export: meshed in parallel, with the same triangles as a serial run.
   std::unique_ptr<BodyMesh> tessellate(double linearDeflection, double angularDeflection) const;
   bool edgeMidpoint(int i, V3& out) const;
-  bool faceCentroid(int i, V3& out) const;
   // Smallest distance from the point to face i's triangles; +inf when none.
   double distanceToFace(V3 point, int i) const;
 

@@ -56,8 +56,6 @@ const BodyMesh& Body::mesh() const {
 
 bool Body::edgeMidpoint(int i, V3& out) const { return meshEdgeMidpoint(mesh(), i, out); }
 
-bool Body::faceCentroid(int i, V3& out) const { return meshFaceCentroid(mesh(), i, out); }
-
 double Body::distanceToFace(V3 point, int i) const {
   return meshDistanceToFace(mesh(), point, i);
 }

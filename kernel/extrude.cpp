@@ -4,6 +4,7 @@
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <GProp_GProps.hxx>
@@ -73,7 +74,12 @@ int nk_extrude(int handle, const char* faceName, const double vector[3], const c
     GProp_GProps props;
     BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
     if (props.Mass() < 0) result.Reverse();
-    if (!requireSoundSolid(result, "extrude failed")) return 0;
+    // A flat face swept along a vector makes a sound prism; a curved face
+    // can sweep through itself and needs the full test.
+    const bool flat = BRepAdaptor_Surface(*face, Standard_False).GetType() == GeomAbs_Plane;
+    if (flat ? !requireSolidInRange(result, std::fabs(props.Mass()), "extrude failed")
+             : !requireSoundSolid(result, "extrude failed"))
+      return 0;
 
     return storeRecord(buildShapeRecord(result, names, t));
   });

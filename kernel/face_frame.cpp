@@ -1,10 +1,12 @@
-// The drawing frame of a flat face: where a sketch on that face lies and
-// which way the face points.
+// The drawing frame of a flat face (where a sketch on that face lies and
+// which way the face points) and the centre of area of any face.
 #include "kernel/naming.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <Standard_ConstructionError.hxx>
 #include <gp.hxx>
 #include <gp_Pln.hxx>
@@ -38,6 +40,22 @@ bool nk_face_frame(int handle, int faceIndex, double out[12]) {
       out[3 * r + 1] = rows[r].Y();
       out[3 * r + 2] = rows[r].Z();
     }
+    return true;
+  });
+}
+
+bool nk_face_centroid(int handle, int faceIndex, double out[3]) {
+  const ShapeRecord* record = findRecord(handle);
+  if (!record || faceIndex < 0 || faceIndex >= static_cast<int>(record->faces.size()))
+    return false;
+  return quietly(false, [&] {
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(record->faces[faceIndex], props, Standard_False, Standard_False);
+    if (!(props.Mass() > 0)) return false;
+    const gp_Pnt centre = props.CentreOfMass();
+    out[0] = centre.X();
+    out[1] = centre.Y();
+    out[2] = centre.Z();
     return true;
   });
 }

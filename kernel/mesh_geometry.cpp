@@ -80,19 +80,6 @@ bool meshEdgeMidpoint(const BodyMesh& mesh, int edge, V3& out) {
   return true;
 }
 
-bool meshFaceCentroid(const BodyMesh& mesh, int face, V3& out) {
-  double area = 0;
-  V3 sum;
-  forFaceTriangles(mesh, face, [&](V3 a, V3 b, V3 c) {
-    const double w = 0.5 * length(cross(b - a, c - a));
-    area += w;
-    sum = sum + (a + b + c) * (w / 3);
-  });
-  if (!(area > 0)) return false;
-  out = sum * (1 / area);
-  return true;
-}
-
 double meshDistanceToFace(const BodyMesh& mesh, V3 point, int face) {
   double best = std::numeric_limits<double>::infinity();
   forFaceTriangles(mesh, face, [&](V3 a, V3 b, V3 c) {

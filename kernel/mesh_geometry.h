@@ -1,5 +1,5 @@
 // Measures on a BodyMesh that need no kernel: the face and edge ranges of a
-// display mesh, edge midpoints, face centroids and point-to-face distances.
+// display mesh, edge midpoints and point-to-face distances.
 // nv::Body builds its mesh through the kernel and answers with these.
 #pragma once
 
@@ -14,9 +14,6 @@ void addMeshRanges(BodyMesh& mesh);
 
 // The point halfway along the first non-empty polyline of that edge index.
 bool meshEdgeMidpoint(const BodyMesh& mesh, int edge, V3& out);
-
-// The area-weighted centre of the face's triangles; false when their area is 0.
-bool meshFaceCentroid(const BodyMesh& mesh, int face, V3& out);
 
 // Smallest distance from the point to the face's triangles; +inf when none.
 double meshDistanceToFace(const BodyMesh& mesh, V3 point, int face);

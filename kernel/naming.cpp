@@ -12,9 +12,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace nk {
 namespace {
@@ -28,12 +30,13 @@ bool centreBefore(const gp_Pnt& a, const gp_Pnt& b) {
   return a.Z() < b.Z() - 1e-4;
 }
 
-// Insertion sort: deterministic, and never leaves the range whatever the
-// comparator answers. Groups of equal names are small.
-void sortByCentre(std::vector<int>& positions, const std::vector<gp_Pnt>& centres) {
-  for (size_t i = 1; i < positions.size(); ++i) {
-    for (size_t j = i; j > 0 && centreBefore(centres[positions[j]], centres[positions[j - 1]]); --j)
-      std::swap(positions[j], positions[j - 1]);
+// Insertion sort of (position, centre) pairs by centre: deterministic, and
+// never leaves the range whatever the comparator answers. Groups of equal
+// names are small.
+void sortByCentre(std::vector<std::pair<int, gp_Pnt>>& group) {
+  for (size_t i = 1; i < group.size(); ++i) {
+    for (size_t j = i; j > 0 && centreBefore(group[j].second, group[j - 1].second); --j)
+      std::swap(group[j], group[j - 1]);
   }
 }
 
@@ -83,7 +86,8 @@ void carryNames(const ShapeRecord& record, const Handle(BRepTools_History) & his
   }
 }
 
-void makeNamesUnique(std::vector<std::string>& names, const std::vector<gp_Pnt>& centres) {
+void makeNamesUnique(std::vector<std::string>& names,
+                     const std::function<gp_Pnt(int)>& centreAt) {
   std::map<std::string, std::vector<int>> groups;
   for (size_t i = 0; i < names.size(); ++i) groups[names[i]].push_back(static_cast<int>(i));
 
@@ -92,8 +96,10 @@ void makeNamesUnique(std::vector<std::string>& names, const std::vector<gp_Pnt>&
   std::unordered_set<std::string> taken(names.begin(), names.end());
   for (auto& [name, positions] : groups) {
     if (positions.size() < 2) continue;
-    std::vector<int> ordered = positions;
-    sortByCentre(ordered, centres);
+    // Centres cost a surface or length integral each; only equal names need them.
+    std::vector<std::pair<int, gp_Pnt>> ordered;
+    for (int position : positions) ordered.emplace_back(position, centreAt(position));
+    sortByCentre(ordered);
     int k = 0;
     for (size_t place = 1; place < ordered.size(); ++place) {
       std::string candidate;
@@ -101,7 +107,7 @@ void makeNamesUnique(std::vector<std::string>& names, const std::vector<gp_Pnt>&
         candidate = name + "#" + std::to_string(++k);
       } while (taken.count(candidate));
       taken.insert(candidate);
-      names[ordered[place]] = candidate;
+      names[ordered[place].first] = candidate;
     }
   }
 }
@@ -121,22 +127,19 @@ std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const N
   record->shape = shape;
 
   TopExp::MapShapes(shape, TopAbs_FACE, record->faceMap);
-  std::vector<gp_Pnt> faceCentres;
   for (int i = 1; i <= record->faceMap.Extent(); ++i) {
     const TopoDS_Face& face = TopoDS::Face(record->faceMap(i));
     record->faces.push_back(face);
     const std::string* known = faceNames.Seek(face);
     record->faceNames.push_back(known ? *known : tag + ":f" + std::to_string(i));
-    faceCentres.push_back(centreOf(face));
   }
-  makeNamesUnique(record->faceNames, faceCentres);
+  makeNamesUnique(record->faceNames, [&](int i) { return centreOf(record->faces[i]); });
   fillIndex(record->faceNames, record->faceIndex);
 
   TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
   TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
   TopTools_IndexedMapOfShape allEdges;
   TopExp::MapShapes(shape, TopAbs_EDGE, allEdges);
-  std::vector<gp_Pnt> edgeCentres;
   for (int n = 1; n <= allEdges.Extent(); ++n) {
     const TopoDS_Edge& edge = TopoDS::Edge(allEdges(n));
     if (BRep_Tool::Degenerated(edge)) continue;
@@ -169,9 +172,8 @@ std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const N
     }
     record->edges.push_back(edge);
     record->edgeNames.push_back(name);
-    edgeCentres.push_back(centreOf(edge));
   }
-  makeNamesUnique(record->edgeNames, edgeCentres);
+  makeNamesUnique(record->edgeNames, [&](int i) { return centreOf(record->edges[i]); });
   fillIndex(record->edgeNames, record->edgeIndex);
   for (const TopoDS_Edge& edge : record->edges) record->edgeMap.Add(edge);
   return record;

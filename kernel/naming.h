@@ -10,6 +10,7 @@
 #include <TopTools_ShapeMapHasher.hxx>
 #include <gp_Pnt.hxx>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,11 @@ void setName(NameMap& map, const TopoDS_Shape& shape, const std::string& name);
 void carryNames(const ShapeRecord& record, const Handle(BRepTools_History) & history,
                 NameMap& map);
 
-// Makes equal names distinct in place: each group is ordered by centre and
-// its later members get "#k", skipping any k whose name is already taken.
-void makeNamesUnique(std::vector<std::string>& names, const std::vector<gp_Pnt>& centres);
+// Makes equal names distinct in place: each group is ordered by the centres
+// of its members (centreAt of a name's position, asked only for names that
+// occur more than once) and its later members get "#k", skipping any k whose
+// name is already taken.
+void makeNamesUnique(std::vector<std::string>& names, const std::function<gp_Pnt(int)>& centreAt);
 
 // Centre of mass of a face (by area) or of any other shape (by length);
 // the origin when the measure is not positive.

@@ -83,6 +83,9 @@ typedef struct nk_mesh_data {
 
 // Writes origin (the face centre), x axis, y axis and normal of a planar face.
 bool nk_face_frame(int handle, int faceIndex, double out[12]);
+// Writes the centre of area of a face of any kind; false for an unknown face
+// or one whose area is not positive.
+bool nk_face_centroid(int handle, int faceIndex, double out[3]);
 // linear: absolute deflection in millimetres; angular: radians.
 nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection);
 // The same mesh with Open CASCADE's mesher running its faces in parallel

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,15 @@ const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
 // self-overlapping, inside-out, empty or unbounded solid; for such a result
 // this sets `failure` as the last error and returns false.
 bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
+
+// The same test for a result that a sound input cannot make broken: a prism
+// of a flat face along a vector, a rigid move of a sound solid. Near the
+// origin (within 1 km) the topology is not analysed again: `volume` is the
+// result's volume as the operation measured it, or empty for a rigid move,
+// which keeps its input's. Further out, where coordinates lose the precision
+// the topology relies on, this is the full test.
+bool requireSolidInRange(const TopoDS_Shape& shape, std::optional<double> volume,
+                         const char* failure);
 
 // Runs an entry point's body under the two standard handlers: an Open
 // CASCADE failure becomes "kernel: " + its message, anything else "kernel:

@@ -26,9 +26,13 @@ int nk_transform(int handle, const double m[12]) {
     trsf.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
     BRepBuilderAPI_Transform moved(record->shape, trsf, Standard_True);
     // A moved solid must still be one: a move far enough out leaves no
-    // coordinate precision and the solid collapses. A sketch holds no solid.
+    // coordinate precision and the solid collapses. A rigid move keeps a
+    // sound solid sound and its volume as it was, short of that; a scaling
+    // or mirroring matrix gets the full test. A sketch holds no solid.
+    const bool rigid = !trsf.IsNegative() && std::fabs(trsf.ScaleFactor() - 1) < 1e-12;
     if (TopExp_Explorer(record->shape, TopAbs_SOLID).More() &&
-        !requireSoundSolid(moved.Shape(), "transform failed"))
+        !(rigid ? requireSolidInRange(moved.Shape(), std::nullopt, "transform failed")
+                : requireSoundSolid(moved.Shape(), "transform failed")))
       return 0;
 
     NameMap faceNames;

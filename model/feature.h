@@ -87,6 +87,11 @@ struct Feature {
   bool operator!=(const Feature& other) const { return !(*this == other); }
 };
 
+// True when every field of the two steps holds the same value bit for bit.
+// Unlike ==, -0 and 0 differ and a NaN matches its own bits: steps alike in
+// this sense build alike, so the history keeps the states they built.
+bool buildsAlike(const Feature& a, const Feature& b);
+
 // Display name of a result mode; "" outside 0..3.
 const char* opName(int op);
 // Label of a step for the timeline and the step form title.

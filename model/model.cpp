@@ -29,13 +29,21 @@ void Model::deleteFeature(int id) {
 }
 
 void Model::setFeatures(const std::vector<Feature>& list) {
-  if (&list != &features) features = list;
+  // Leading steps equal to the ones the states were built from build alike,
+  // so their states and errors stay; undo and redo of a late step then cost
+  // that step only. Handed its own list, the model cannot tell what changed.
+  size_t kept = 0;
+  if (&list != &features) {
+    const size_t common = std::min({list.size(), features.size(), states.size()});
+    while (kept < common && buildsAlike(list[kept], features[kept])) ++kept;
+    features = list;
+  }
   int largest = 0;
   for (const Feature& f : features) largest = std::max(largest, f.id);
   // A file can carry the largest int as a step id; stop there rather than overflow.
   const int above = largest < std::numeric_limits<int>::max() ? largest + 1 : largest;
   nextId = std::max(nextId, above);
-  rebuildFrom(0);
+  rebuildFrom(kept);
 }
 
 void Model::rebuildFrom(size_t index) {

@@ -30,7 +30,9 @@ class Model {
   void replaceFeature(const Feature& step);
   // Removes the first step with the id and replays from its place; no such step: nothing.
   void deleteFeature(int id);
-  // Replaces the whole list, raises nextId past every step id, replays all.
+  // Replaces the whole list, raises nextId past every step id and replays
+  // from the first step that differs from the current list (all of them
+  // when `list` is `features` itself).
   void setFeatures(const std::vector<Feature>& list);
   // Replays the steps from `index` on (from the first uncached one when later).
   void rebuildFrom(size_t index);

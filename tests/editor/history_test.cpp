@@ -73,11 +73,13 @@ TEST_F(History, UndoAndRedoExchangeWholeListsOnTheRealKernel) {
   editor.commitFeature(nvtest::rectSketch(3, 50, 0, 5, 5));
   editor.model.nextId = 4;
   editor.commitFeature(nvtest::rectSketch(4, 70, 0, 5, 5));
+  const nv::BodyPtr box = editor.scene().bodyAt(2);
 
   editor.undo();
   editor.undo();
   EXPECT_EQ(stepIds(), (std::vector<int>{1, 2}));
   EXPECT_EQ(editor.scene().bodyOrder, std::vector<int>{2});
+  EXPECT_EQ(editor.scene().bodyAt(2), box) << "the steps left are not rebuilt";
   EXPECT_EQ(editor.redoStack.size(), 2u);
   EXPECT_EQ(editor.model.nextId, 4);  // never goes down
   editor.redo();

@@ -108,28 +108,39 @@ TEST(MeshEdgeMidpoint, TakesTheFirstNonEmptyPolylineOfTheEdge) {
   EXPECT_EQ(mid, untouched);
 }
 
-TEST(MeshFaceCentroid, WeightsTrianglesByArea) {
-  // Face 1: a triangle of area 2 at (2/3, 2/3) and one of area 0.5 at
-  // (31/3, 1/3); face 0 lies far away and must not count.
-  BodyMesh mesh = meshOf({
-      {0, {100, 0, 0}, {101, 0, 0}, {100, 1, 0}},
-      {1, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
-      {1, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}},
-      {2, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}},  // zero area
-  });
-  for (bool ranged : {false, true}) {  // scanned whole, then through the face ranges
-    SCOPED_TRACE(ranged ? "with face ranges" : "without face ranges");
-    if (ranged) nv::addMeshRanges(mesh);
-    V3 c;
-    ASSERT_TRUE(nv::meshFaceCentroid(mesh, 1, c));
-    expectNear(c, {2.6, 0.6, 0});
+TEST(Body, FaceCentroidIsTheCentreOfAreaOfTheFaceItself) {
+  // A 10 x 10 square at height 3 with a disc of radius 2 drawn at (7, 5):
+  // the disc and the square with a hole, whose centre lies left of the middle.
+  // A mesh would put both centres a little off where the boundary is curved.
+  const SketchCurve circle{2, 2000, {7, 5}, {2, 0}, {0, 0}};
+  const nv::BodyPtr sketch = nv::Body::fromSketch(
+      nvtest::planeAtHeight(3),
+      {nvtest::sketchLine(1000, 0, 0, 10, 0), nvtest::sketchLine(1001, 10, 0, 10, 10),
+       nvtest::sketchLine(1002, 10, 10, 0, 10), nvtest::sketchLine(1003, 0, 10, 0, 0), circle},
+      "1");
+  ASSERT_TRUE(sketch) << nv::Body::kernelError();
+  ASSERT_EQ(sketch->faceCount(), 2);
+  std::vector<V3> centres(2);
+  for (int f = 0; f < 2; ++f) ASSERT_TRUE(sketch->faceCentroid(f, centres[f])) << f;
+  if (centres[0].x > centres[1].x) std::swap(centres[0], centres[1]);
+  const double disc = 4 * std::acos(-1.0);
+  expectNear(centres[0], {(100 * 5 - disc * 7) / (100 - disc), 5, 3}, 1e-9);
+  expectNear(centres[1], {7, 5, 3}, 1e-9);
 
-    const V3 untouched{7, 7, 7};
-    for (int face : {2, 3, -1}) {  // only degenerate triangles; none; none
-      c = untouched;
-      EXPECT_FALSE(nv::meshFaceCentroid(mesh, face, c)) << face;
-      EXPECT_EQ(c, untouched);
-    }
+  // A curved face: the wall of a cylinder centres on its axis, half way up.
+  const nv::BodyPtr cylinder = nvtest::cylinder({1, 2, 0}, 3, 8);
+  ASSERT_TRUE(cylinder);
+  const int wall = cylinder->faceIndex("2:side:1:E:1000");
+  ASSERT_GE(wall, 0);
+  V3 centre;
+  ASSERT_TRUE(cylinder->faceCentroid(wall, centre));
+  expectNear(centre, {1, 2, 4}, 1e-9);
+
+  const V3 untouched{7, 7, 7};
+  for (int face : {-1, cylinder->faceCount()}) {
+    centre = untouched;
+    EXPECT_FALSE(cylinder->faceCentroid(face, centre)) << face;
+    EXPECT_EQ(centre, untouched);
   }
 }
 

@@ -100,7 +100,7 @@ TEST(Naming, CylinderRimsAreNamedFromCapAndSide) {
 TEST(Naming, EqualNamesAreNumberedByCentre) {
   std::vector<std::string> names = {"5:start", "5:start", "5:start"};
   const std::vector<gp_Pnt> centres = {gp_Pnt(10, 0, 0), gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)};
-  nk::makeNamesUnique(names, centres);
+  nk::makeNamesUnique(names, [&](int i) { return centres[i]; });
   EXPECT_EQ(names, (std::vector<std::string>{"5:start#2", "5:start", "5:start#1"}));
 }
 
@@ -109,7 +109,7 @@ TEST(Naming, NumberingSkipsNamesAlreadyTaken) {
   // with two faces called 5:f1#1.
   std::vector<std::string> names = {"5:f1", "5:f1", "5:f1#1"};
   const std::vector<gp_Pnt> centres = {gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)};
-  nk::makeNamesUnique(names, centres);
+  nk::makeNamesUnique(names, [&](int i) { return centres[i]; });
   EXPECT_EQ(names, (std::vector<std::string>{"5:f1", "5:f1#2", "5:f1#1"}));
 }
 
@@ -120,8 +120,8 @@ TEST(Naming, NumberingIsSafeAndDeterministicForChainedCentres) {
   for (int i = 0; i < 200; ++i) centres.emplace_back(((i * 37) % 200) * 0.6e-4, (i % 3) * 1e-5, 0);
   std::vector<std::string> first(200, "9:corner");
   std::vector<std::string> second = first;
-  nk::makeNamesUnique(first, centres);
-  nk::makeNamesUnique(second, centres);
+  nk::makeNamesUnique(first, [&](int i) { return centres[i]; });
+  nk::makeNamesUnique(second, [&](int i) { return centres[i]; });
   EXPECT_EQ(first, second);
   EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 200u);
 }

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -79,10 +82,17 @@ TEST(Model, EveryOperationKeepsOneStatePerStepAndReplaysOnlyFromItsStep) {
       {"rebuild beyond the end", [](Model& m) { m.rebuildFrom(100); }, 5},
       {"rebuild from step 2", [](Model& m) { m.rebuildFrom(1); }, 1},
       {"install the list itself", [](Model& m) { m.setFeatures(m.features); }, 0},
-      {"install a shorter list",
-       [&history](Model& m) { m.setFeatures({history.begin(), history.begin() + 2}); }, 0},
+      {"install a shorter list: its second step is not the lengthened one",
+       [&history](Model& m) { m.setFeatures({history.begin(), history.begin() + 2}); }, 1},
       {"install nothing", [](Model& m) { m.setFeatures({}); }, 0},
       {"install the whole history", [&history](Model& m) { m.setFeatures(history); }, 0},
+      {"install it with its last step changed",
+       [&history, &longer](Model& m) {
+         std::vector<Feature> edited = history;
+         edited.back().translate.z = 1;
+         m.setFeatures(edited);
+       },
+       5},
       {"delete the first step", [](Model& m) { m.deleteFeature(1); }, 0},
   };
   ops.insert(ops.end(), more.begin(), more.end());
@@ -193,6 +203,117 @@ TEST(Model, RebuildingBeyondTheCachedStatesStartsAtTheFirstMissingOne) {
   ASSERT_EQ(m.states.size(), 3u);
   EXPECT_EQ(m.states[0].sketches.at(1).profile, first);
   EXPECT_EQ(m.states[2].sketchOrder, std::vector<int>{2});
+}
+
+bool holdsTheSameObjects(const nv::ModelState& a, const nv::ModelState& b) {
+  if (a.bodies != b.bodies || a.sketches.size() != b.sketches.size()) return false;
+  for (const auto& [id, entry] : a.sketches) {
+    auto other = b.sketches.find(id);
+    if (other == b.sketches.end() || other->second.profile != entry.profile) return false;
+  }
+  return true;
+}
+
+// Everything a later step or the user can see of a state: bodies and sketches
+// in order with their face and edge names, volumes, boxes and planes.
+std::string describe(const nv::ModelState& s) {
+  std::ostringstream out;
+  out.precision(17);
+  const auto body = [&out](const nv::Body& b) {
+    V3 min, max;
+    b.bounds(min, max);
+    out << " volume " << b.volume() << " box " << min.x << ',' << min.y << ',' << min.z << ' '
+        << max.x << ',' << max.y << ',' << max.z << " faces";
+    for (int f = 0; f < b.faceCount(); ++f) out << ' ' << b.faceName(f);
+    out << " edges";
+    for (int e = 0; e < b.edgeCount(); ++e) out << ' ' << b.edgeName(e);
+    out << '\n';
+  };
+  for (int id : s.bodyOrder) {
+    out << "body " << id;
+    body(*s.bodies.at(id));
+  }
+  for (int id : s.sketchOrder) {
+    const nv::SketchEntry& e = s.sketches.at(id);
+    const nv::Plane& p = e.plane;
+    out << "sketch " << id << " on " << e.attachBody << ' ' << e.onFace << " plane";
+    for (V3 v : {p.origin, p.x, p.y, p.n}) out << ' ' << v.x << ',' << v.y << ',' << v.z;
+    body(*e.profile);
+  }
+  for (const std::string& key : s.usedProfiles) out << "used " << key << '\n';
+  return out.str();
+}
+
+// Box 2 with rounded upright edges, shelled open at the top; a loft 7
+// between two squares, moved; a step that fails; a sketch on the loft's top
+// pushed up into it.
+std::vector<Feature> blendedHistory() {
+  Model m;
+  m.addFeature(rectSketch(1, 0, 0, 20, 20));
+  m.addFeature(pushPull(2, regionRef(m.states.back(), 1), 10));
+  m.addFeature(blend(3, nv::kFillet,
+                     {edgeRef(m.states.back(), 2, {0, 0, 5}), edgeRef(m.states.back(), 2, {20, 0, 5})},
+                     2));
+  m.addFeature(blend(4, nv::kShell, {faceRef(m.states.back(), 2, {0, 0, 1})}, 1));
+  m.addFeature(rectSketch(5, 40, 0, 10, 10));
+  nv::Plane high;
+  high.origin = {0, 0, 15};
+  m.addFeature(rectSketch(6, 42, 2, 6, 6, high));
+  m.addFeature(loft(7, regionRef(m.states.back(), 5), regionRef(m.states.back(), 6)));
+  m.addFeature(pushPull(8, ShapeRef{99, true, "gone", {}, {}}, 5));
+  m.addFeature(move(9, 7, {0, 30, 0}, 90, {0, 0, 1}, {45, 5, 0}));
+  const ShapeRef top = faceRef(m.states.back(), 7, {0, 0, 1});
+  nv::Plane onTop;
+  onTop.origin = top.point;
+  m.addFeature(rectSketch(10, -2, -2, 4, 4, onTop, top));
+  m.addFeature(pushPull(11, regionRef(m.states.back(), 10), 3));
+  EXPECT_EQ(m.errors.size(), 1u);
+  EXPECT_EQ(m.states.back().bodies.size(), 2u);
+  return m.features;
+}
+
+TEST(Model, InstallingAListKeepsTheLeadingStatesAsARebuildWouldMakeThem) {
+  const std::vector<Feature> full = blendedHistory();
+  const std::vector<Feature> undone(full.begin(), full.end() - 1);
+  std::vector<Feature> turned = full;
+  turned[8].angle = 45;
+  std::vector<Feature> signedZero = full;
+  signedZero[8].translate.z = -0.0;  // equal by value, yet not the same bits
+  std::vector<Feature> wider = full;
+  wider[0].sketch->shapes[0].w = 22;
+  const struct {
+    const char* what;
+    const std::vector<Feature>& from;
+    const std::vector<Feature>& to;
+    size_t firstDifference;
+  } cases[] = {
+      {"undo of the last step", full, undone, 10},
+      {"redo of it", undone, full, 10},
+      {"a changed move", full, turned, 8},
+      {"a move with -0 in place of 0", full, signedZero, 8},
+      {"a changed first sketch", full, wider, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    m.setFeatures(c.from);
+    const std::vector<nv::ModelState> before = m.states;
+    const std::map<int, std::string> errorsBefore = m.errors;
+    m.setFeatures(c.to);
+    Model fresh;
+    fresh.setFeatures(c.to);
+
+    expectKept(before, m, c.firstDifference);
+    const size_t first = c.firstDifference;
+    if (first < before.size() && first < m.states.size()) {
+      EXPECT_FALSE(holdsTheSameObjects(m.states[first], before[first])) << "rebuilt";
+    }
+    ASSERT_EQ(m.states.size(), fresh.states.size());
+    for (size_t k = 0; k < m.states.size(); ++k)
+      EXPECT_EQ(describe(m.states[k]), describe(fresh.states[k])) << "state " << k;
+    EXPECT_EQ(m.errors, fresh.errors);
+    EXPECT_EQ(m.errors, errorsBefore);
+  }
 }
 
 // ---- references after an earlier step changed --------------------------------------
