@@ -1,10 +1,12 @@
 // Opening a model file as the editor does (read the text, rebuild every step)
-// for histories of 1,000 to 20,000 sketch steps. The cost must grow with the
-// step count: compare each size's time and heap with the 1,000-step open of
-// the same run. `heapMB` is the heap the opened editor holds (malloc's bytes in
-// use after the open minus before, so freed pages of earlier runs do not blur
-// it); `perStepKB` is that divided by the step count.
+// for histories of 1,000 to 20,000 sketch steps, and of 1,000 and 4,000 moves
+// of one box. The cost must grow with the step count: compare each size's
+// time and heap with the 1,000-step open of the same run. `heapMB` is the heap
+// the opened editor holds (malloc's bytes in use after the open minus before,
+// so freed pages of earlier runs do not blur it); `perStepKB` is that divided
+// by the step count.
 #include "editor/editor.h"
+#include "model/model.h"
 #include "model/model_file.h"
 #include "quiet_host.h"
 
@@ -19,24 +21,49 @@
 
 namespace {
 
+nv::Feature rectSketch(int id, double x, double y) {
+  nv::Shape2D rect;
+  rect.id = 1;
+  rect.kind = nv::kRectangle;
+  rect.pts = {{x, y}};
+  rect.w = 10;
+  rect.h = 10;
+  nv::Feature f;
+  f.id = id;
+  f.kind = nv::kSketch;
+  f.sketch = nv::Sketch{nv::Plane{}, std::nullopt, {rect}};
+  return f;
+}
+
 // One 10 x 10 mm rectangle per step, side by side on the ground plane.
 std::string sketchFile(int steps) {
   std::vector<nv::Feature> history;
   history.reserve(steps);
   for (int id = 1; id <= steps; ++id) {
-    nv::Shape2D rect;
-    rect.id = 1;
-    rect.kind = nv::kRectangle;
-    rect.pts = {{15.0 * (id % 100), 15.0 * (id / 100)}};
-    rect.w = 10;
-    rect.h = 10;
-    nv::Feature f;
-    f.id = id;
-    f.kind = nv::kSketch;
-    f.sketch = nv::Sketch{nv::Plane{}, std::nullopt, {rect}};
-    history.push_back(f);
+    history.push_back(rectSketch(id, 15.0 * (id % 100), 15.0 * (id / 100)));
   }
   return nv::saveModel(steps + 1, history, {}, {});
+}
+
+// A box (sketch and push/pull), then moves of it back and forth.
+std::string moveFile(int steps) {
+  nv::Model m;
+  m.addFeature(rectSketch(1, 0, 0));
+  nv::Feature push;
+  push.id = 2;
+  push.kind = nv::kPushPull;
+  push.profile = nv::ShapeRef{1, true, m.states.back().sketches.at(1).profile->faceName(0), {5, 5, 0}, {0, 0, 1}};
+  push.distance = 10;
+  std::vector<nv::Feature> history = {m.features[0], push};
+  for (int id = 3; id < steps + 3; ++id) {
+    nv::Feature f;
+    f.id = id;
+    f.kind = nv::kMove;
+    f.target = 2;
+    f.translate = {id % 2 ? 1.0 : -1.0, 0, 0};
+    history.push_back(f);
+  }
+  return nv::saveModel(steps + 3, history, {}, {});
 }
 
 double heapInUse() {
@@ -44,9 +71,9 @@ double heapInUse() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-void BM_OpenSketchSteps(benchmark::State& state) {
-  const int steps = static_cast<int>(state.range(0));
-  const std::string text = sketchFile(steps);
+// Opens the file in a new editor and checks that every step built; `steps`
+// is what the per-step figure divides by.
+void openFile(benchmark::State& state, const std::string& text, int steps, size_t sketches) {
   nvbench::QuietHost host;
   double held = 0;
   for (auto _ : state) {
@@ -58,8 +85,7 @@ void BM_OpenSketchSteps(benchmark::State& state) {
     editor->load(text);
 
     state.PauseTiming();
-    if (editor->model.states.size() != static_cast<size_t>(steps) ||
-        editor->scene().sketches.size() != static_cast<size_t>(steps)) {
+    if (!editor->model.errors.empty() || editor->scene().sketches.size() != sketches) {
       state.SkipWithError("the file did not open whole");
     }
     held = std::max(held, heapInUse() - before);
@@ -69,11 +95,17 @@ void BM_OpenSketchSteps(benchmark::State& state) {
   state.counters["heapMB"] = held / 1e6;
   state.counters["perStepKB"] = held / 1e3 / steps;
 }
-BENCHMARK(BM_OpenSketchSteps)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(20000)
-    ->Unit(benchmark::kSecond);
+
+void BM_OpenSketchSteps(benchmark::State& state) {
+  const int steps = static_cast<int>(state.range(0));
+  openFile(state, sketchFile(steps), steps, steps);
+}
+BENCHMARK(BM_OpenSketchSteps)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(20000)->Unit(benchmark::kSecond);
+
+void BM_OpenMoveSteps(benchmark::State& state) {
+  const int steps = static_cast<int>(state.range(0));
+  openFile(state, moveFile(steps), steps, 1);
+}
+BENCHMARK(BM_OpenMoveSteps)->Arg(1000)->Arg(4000)->Unit(benchmark::kSecond);
 
 }  // namespace
