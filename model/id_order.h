@@ -8,8 +8,8 @@
 
 #include "model/persistent_map.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -81,8 +81,6 @@ class IdOrder {
     byId_.erase(id);
     byPlace_.erase(place);
   }
-
-  std::vector<int> toVector() const { return std::vector<int>(begin(), end()); }
 
   friend bool operator==(const IdOrder& a, const IdOrder& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

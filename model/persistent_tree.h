@@ -7,7 +7,8 @@
 // Values are kept in key order; each node knows the size of its subtree, so
 // size() and the i-th value are O(1) and O(log n). Nodes are never changed
 // once built, so versions may be read side by side; an iterator or reference
-// stays valid while the tree it came from is neither changed nor destroyed.
+// stays valid while its version of the tree lives in the tree it came from
+// (moved or not) or in a copy.
 #pragma once
 
 #include <algorithm>
@@ -53,7 +54,7 @@ class PersistentTree {
     // The next node is found from the root: no stack to carry, so an
     // iterator is two pointers and finding one allocates nothing.
     const_iterator& operator++() {
-      node_ = tree_->successor(KeyOf()(node_->value));
+      node_ = successor(root_, KeyOf()(node_->value));
       return *this;
     }
     const_iterator operator++(int) {
@@ -70,8 +71,8 @@ class PersistentTree {
 
    private:
     friend class PersistentTree;
-    const_iterator(const PersistentTree* tree, const Node* node) : tree_(tree), node_(node) {}
-    const PersistentTree* tree_ = nullptr;
+    const_iterator(const Node* root, const Node* node) : root_(root), node_(node) {}
+    const Node* root_ = nullptr;
     const Node* node_ = nullptr;
   };
   using iterator = const_iterator;
@@ -82,9 +83,9 @@ class PersistentTree {
   const_iterator begin() const {
     const Node* node = root_.get();
     while (node && node->left) node = node->left.get();
-    return {this, node};
+    return {root_.get(), node};
   }
-  const_iterator end() const { return {this, nullptr}; }
+  const_iterator end() const { return {root_.get(), nullptr}; }
 
   template <class Key>
   const_iterator find(const Key& key) const {
@@ -98,7 +99,7 @@ class PersistentTree {
         break;
       }
     }
-    return {this, node};
+    return {root_.get(), node};
   }
   template <class Key>
   size_t count(const Key& key) const {
@@ -146,9 +147,9 @@ class PersistentTree {
   static size_t sizeOf(const Link& node) { return node ? node->size : 0; }
   static int heightOf(const Link& node) { return node ? node->height : 0; }
 
+  // The node of the smallest key above `key`, null when none.
   template <class Key>
-  const Node* successor(const Key& key) const {
-    const Node* node = root_.get();
+  static const Node* successor(const Node* node, const Key& key) {
     const Node* next = nullptr;
     while (node) {
       if (Less()(key, KeyOf()(node->value))) {
