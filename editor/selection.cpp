@@ -83,7 +83,7 @@ void Editor::isolate(const std::vector<int>& bodies, const std::vector<int>& ske
     return;
   }
   const ModelState& state = scene();
-  auto others = [](const std::vector<int>& order, const std::vector<int>& kept) {
+  auto others = [](const IdOrder& order, const std::vector<int>& kept) {
     std::vector<int> out;
     for (int id : order) {
       if (std::find(kept.begin(), kept.end(), id) == kept.end()) out.push_back(id);

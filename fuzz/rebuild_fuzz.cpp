@@ -187,7 +187,7 @@ bool nextStep(Choices& in, const ModelState& state, int id, Feature& f) {
     }
     default: {
       f.targetIsSketch = in.flip();
-      const std::vector<int>& ids = f.targetIsSketch ? state.sketchOrder : state.bodyOrder;
+      const nv::IdOrder& ids = f.targetIsSketch ? state.sketchOrder : state.bodyOrder;
       if (ids.empty()) return false;
       f.target = ids[in.pick(static_cast<int>(ids.size()))];
       f.translate = {in.from(kDistances), in.coord(), in.coord()};

@@ -51,8 +51,8 @@ void applySketch(const Feature& step, ModelState& work, const std::string& tag) 
   }
   entry.profile = Body::fromSketch(entry.plane, curves, tag);
   if (!entry.profile) failWithDetail("sketch could not be built");
-  if (!work.sketches.count(step.id)) work.sketchOrder.push_back(step.id);
-  work.sketches[step.id] = entry;
+  work.sketchOrder.add(step.id);
+  work.sketches.insert_or_assign(step.id, std::move(entry));
 }
 
 void applyPushPull(const Feature& step, ModelState& work, const std::string& tag) {
@@ -163,13 +163,14 @@ void applyMove(const Feature& step, ModelState& work) {
     if (!isRigidMotion(step, t)) fail("move failed");
     std::shared_ptr<Body> moved = it->second.profile->transformed(t);
     if (!moved) failWithDetail("move failed");
-    SketchEntry& entry = it->second;
+    SketchEntry entry = it->second;
     entry.profile = moved;
     entry.plane.origin = rotate(t, entry.plane.origin) + V3{t.m[9], t.m[10], t.m[11]};
     entry.plane.x = rotate(t, entry.plane.x);
     entry.plane.y = rotate(t, entry.plane.y);
     entry.plane.n = rotate(t, entry.plane.n);
     entry.onFace = false;
+    work.sketches.insert_or_assign(step.target, std::move(entry));
     return;
   }
   std::shared_ptr<Body> body = work.bodyAt(step.target);
@@ -186,8 +187,7 @@ void applyDelete(const Feature& step, ModelState& work) {
     return;
   }
   work.sketches.erase(step.target);
-  auto& order = work.sketchOrder;
-  order.erase(std::remove(order.begin(), order.end(), step.target), order.end());
+  work.sketchOrder.erase(step.target);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 #include "model/model_state.h"
 
-#include <algorithm>
-
 namespace nv {
 
 void ModelState::setBody(int id, std::shared_ptr<Body> body) {
   if (!body) {
     bodies.erase(id);
-    bodyOrder.erase(std::remove(bodyOrder.begin(), bodyOrder.end(), id), bodyOrder.end());
+    bodyOrder.erase(id);
     return;
   }
-  bodies[id] = std::move(body);
-  if (std::find(bodyOrder.begin(), bodyOrder.end(), id) == bodyOrder.end()) bodyOrder.push_back(id);
+  bodies.insert_or_assign(id, std::move(body));
+  bodyOrder.add(id);
 }
 
 std::shared_ptr<Body> ModelState::bodyAt(int id) const {

@@ -1,15 +1,16 @@
 // What the history builds up to one step: live bodies and built sketches, in
 // the order each was first stored, and the sketch regions already consumed.
+// The containers share their unchanged parts with every copy, so the cached
+// state of each step of a long history costs only what that step changed.
 #pragma once
 
 #include "kernel/body.h"
 #include "kernel/plane.h"
+#include "model/id_order.h"
+#include "model/persistent_map.h"
 
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace nv {
 
@@ -21,11 +22,11 @@ struct SketchEntry {
 };
 
 struct ModelState {
-  std::map<int, std::shared_ptr<Body>> bodies;
-  std::vector<int> bodyOrder;
-  std::map<int, SketchEntry> sketches;
-  std::vector<int> sketchOrder;
-  std::set<std::string> usedProfiles;  // "<sketch id>/<region face name>"
+  PersistentMap<int, std::shared_ptr<Body>> bodies;
+  IdOrder bodyOrder;
+  PersistentMap<int, SketchEntry> sketches;
+  IdOrder sketchOrder;
+  PersistentSet<std::string> usedProfiles;  // "<sketch id>/<region face name>"
 
   // Stores a non-empty body under id (keeping its place in the order); an
   // empty pointer erases the id.

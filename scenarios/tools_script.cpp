@@ -51,8 +51,8 @@ void toolsScript(ScenarioRun& run, std::optional<V3> pointer) {
   moveAndClick(editor, {20, 15, 0});
   hoverAtPoint(editor, {20, 15, 5});
   typeAndReturn(editor, "20");
-  const std::vector<int>& order = currentState(model).bodyOrder;
-  const int box = order.empty() ? -1 : order.front();
+  const IdOrder& order = currentState(model).bodyOrder;
+  const int box = order.empty() ? -1 : order[0];
   double volume = scenarioVolume(model, box);
   run.reportCheck(std::abs(volume - 24000) < 1,
                   "P, click face, type 20: box " + volumeText(volume));

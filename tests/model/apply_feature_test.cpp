@@ -273,7 +273,7 @@ TEST(ApplyPushPull, RegionsAndFacesByResultMode) {
       ASSERT_EQ(apply(rectSketch(3, 2, 2, 2, 2, plane, attach), s), "");
       profile = regionRef(s, 3);
     }
-    const std::set<std::string> usedBefore = s.usedProfiles;
+    const nv::PersistentSet<std::string> usedBefore = s.usedProfiles;
     ASSERT_EQ(apply(pushPull(9, profile, c.distance, c.op), s), "");
     EXPECT_TRUE(orderMatchesKeys(s));
     if (c.effect == kNewUnderStep) {
@@ -286,7 +286,7 @@ TEST(ApplyPushPull, RegionsAndFacesByResultMode) {
       EXPECT_FALSE(s.bodyAt(9)) << "a combined solid is not stored under the step id";
       EXPECT_NEAR(volumeOf(s, 2), c.volume, 1e-6);
     }
-    std::set<std::string> usedNow = usedBefore;
+    nv::PersistentSet<std::string> usedNow = usedBefore;
     if (profile.sketch) usedNow.insert("3/" + profile.name);
     EXPECT_EQ(s.usedProfiles, usedNow);
   }
@@ -441,7 +441,8 @@ TEST(ApplyLoft, BetweenTwoRegionsMakesANewBody) {
   nv::ShapeRef a = regionRef(s, 1), b = regionRef(s, 2);
   ASSERT_EQ(apply(loft(3, a, b), s), "");
   EXPECT_NEAR(volumeOf(s, 3), 500, 1e-6);
-  EXPECT_EQ(s.usedProfiles, (std::set<std::string>{"1/" + a.name, "2/" + b.name}));
+  EXPECT_EQ(std::set<std::string>(s.usedProfiles.begin(), s.usedProfiles.end()),
+            (std::set<std::string>{"1/" + a.name, "2/" + b.name}));
 }
 
 TEST(ApplyLoft, FromABodyFaceJoinsThatBody) {
