@@ -1,9 +1,13 @@
 // One Push/Pull hover with its live ghost on the top face of a 200 x 100 x 10
 // plate with 50 holes: the whole hover through the editor with the ghost's
-// display mesh (what one frame needs), and its parts: the extrusion alone,
-// the extrusion with its mesh, and the hover without a ghost (picking and
-// the editor's refresh). Goal: the whole hover within one 60 Hz frame.
+// display mesh (what one frame needs), once while the pointer stays on one
+// side of the face and once crossing it (the ghost made anew each time),
+// against the floor: the kernel's prism of the same face alone. Its parts:
+// the ghost's mesh alone, the kernel's prism with its display mesh (what the
+// ghost used to cost), and the hover without a ghost (picking and the
+// editor's refresh). Goal: the whole hover within one 60 Hz frame.
 #include "editor/editor.h"
+#include "kernel/face_prism_mesh.h"
 #include "model/feature.h"
 #include "quiet_host.h"
 
@@ -76,7 +80,7 @@ nv::MouseEvent at(nv::View& view, nv::V3 point) {
 struct PickedPlate {
   nvbench::QuietHost host;
   nv::Editor editor{host};
-  nv::MouseEvent onFace, above, higher;
+  nv::MouseEvent onFace, above, higher, below;
 
   PickedPlate() {
     buildPlate(editor);
@@ -89,6 +93,7 @@ struct PickedPlate {
     onFace = at(editor.view, pick);
     above = at(editor.view, pick + nv::V3{0, 0, 20});
     higher = at(editor.view, pick + nv::V3{0, 0, 25});
+    below = at(editor.view, pick + nv::V3{0, 0, -5});
     editor.mouseMove(onFace);
     editor.mouseDown(onFace);
     editor.mouseUp(onFace);
@@ -97,15 +102,35 @@ struct PickedPlate {
   }
 };
 
+const nv::BodyMesh& ghostMesh(const nv::Editor& editor) {
+  const nv::BodyMesh* mesh = editor.preview.ghosts.at(0).displayMesh();
+  if (!mesh || mesh->indices.empty()) throw std::runtime_error("an empty ghost");
+  return *mesh;
+}
+
 void BM_HoverWithGhost(benchmark::State& state) {
   PickedPlate p;
   bool flip = false;
   for (auto _ : state) {
     p.editor.mouseMove((flip = !flip) ? p.higher : p.above);
-    benchmark::DoNotOptimize(p.editor.preview.ghosts.at(0).body->mesh());
+    benchmark::DoNotOptimize(ghostMesh(p.editor));
   }
+  state.counters["triangles"] = double(ghostMesh(p.editor).indices.size() / 3);
 }
 BENCHMARK(BM_HoverWithGhost)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Pull and push in turn: the ghost is made from the face on every move.
+void BM_HoverCrossingTheFace(benchmark::State& state) {
+  PickedPlate p;
+  p.editor.mouseMove(p.below);
+  if (p.editor.preview.ghosts.at(0).color[0] < 0.9f) throw std::runtime_error("no push ghost");
+  bool flip = false;
+  for (auto _ : state) {
+    p.editor.mouseMove((flip = !flip) ? p.below : p.above);
+    benchmark::DoNotOptimize(ghostMesh(p.editor));
+  }
+}
+BENCHMARK(BM_HoverCrossingTheFace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The plate and the name of its top face.
 std::string topFace(const nv::Body& plate) {
@@ -116,6 +141,7 @@ std::string topFace(const nv::Body& plate) {
   throw std::runtime_error("no top face");
 }
 
+// The floor: the kernel's prism of the same face, without its display mesh.
 void BM_ExtrudeOnly(benchmark::State& state) {
   PickedPlate p;
   const std::shared_ptr<nv::Body> plate = p.editor.scene().bodyAt(2);
@@ -131,6 +157,14 @@ void BM_ExtrudeAndMesh(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plate->extrude(top, {0, 0, 20}, "0", "")->mesh());
 }
 BENCHMARK(BM_ExtrudeAndMesh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GhostMeshOnly(benchmark::State& state) {
+  PickedPlate p;
+  const std::shared_ptr<nv::Body> plate = p.editor.scene().bodyAt(2);
+  const int top = plate->faceIndex(topFace(*plate));
+  for (auto _ : state) benchmark::DoNotOptimize(nv::facePrismMesh(plate->mesh(), top, {0, 0, 20}));
+}
+BENCHMARK(BM_GhostMeshOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_HoverWithoutGhost(benchmark::State& state) {
   PickedPlate p;

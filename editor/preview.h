@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -27,12 +28,25 @@ struct Guide {
   bool onTop = false;  // drawn with the depth test off
 };
 
-// A translucent (or opaque) result body drawn from its display mesh.
+// A translucent (or opaque) result drawn from its display mesh: a body's, or
+// one made for display only, a tool's quick stand-in for what the kernel will
+// build when the step is committed.
 struct Ghost {
+  Ghost(std::shared_ptr<Body> body, Rgba color, std::optional<Transform> transform, bool edges)
+      : body(std::move(body)), color(color), transform(std::move(transform)), edges(edges) {}
+  Ghost(std::shared_ptr<const BodyMesh> mesh, Rgba color, bool edges)
+      : color(color), edges(edges), mesh(std::move(mesh)) {}
+
+  // The mesh to draw: the display-only one, else the body's; null for neither.
+  const BodyMesh* displayMesh() const {
+    return mesh ? mesh.get() : body ? &body->mesh() : nullptr;
+  }
+
   std::shared_ptr<Body> body;
   Rgba color{0, 0, 0, 1};
   std::optional<Transform> transform;
   bool edges = false;
+  std::shared_ptr<const BodyMesh> mesh;  // drawn in place of the body's when set
 };
 
 struct FaceHighlight {

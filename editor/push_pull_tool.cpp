@@ -4,6 +4,7 @@
 // adds the push/pull step. A double click repeats the last distance.
 #include "editor/editor.h"
 #include "editor/tool.h"
+#include "kernel/face_prism_mesh.h"
 #include "kernel/picking.h"
 #include "model/number_text.h"
 
@@ -46,6 +47,7 @@ class PushPullTool : public Tool {
     body.reset();
     faceName.clear();
     distance = 0;
+    prism.reset();
     label = "Distance";
     valueText = editor->liveValueText(kPushPull);
   }
@@ -73,8 +75,8 @@ class PushPullTool : public Tool {
 
     preview.faceHighlights.push_back({picked->id, picked->isRegion, picked->face, true});
     if (std::fabs(distance) > kZeroDistance) {
-      if (std::shared_ptr<Body> ghost = body->extrude(faceName, normal * distance, "0", "")) {
-        preview.ghosts.push_back({ghost, distance >= 0 ? kPullColor : kPushColor, std::nullopt, true});
+      if (std::shared_ptr<const BodyMesh> ghost = ghostMesh(normal * distance)) {
+        preview.ghosts.push_back({ghost, distance >= 0 ? kPullColor : kPushColor, true});
       }
     }
     Guide guide;
@@ -140,6 +142,22 @@ class PushPullTool : public Tool {
     return Profile{hit, solid, plane};
   }
 
+  // The ghost of the picked face swept by `vector`: made from the face's
+  // display triangles, which is fast enough for every pointer move, and only
+  // stretched while the pointer stays on the same side of the face. The
+  // kernel builds the real prism when the step is committed.
+  std::shared_ptr<const BodyMesh> ghostMesh(V3 vector) {
+    const bool pull = dot(vector, normal) >= 0;
+    if (prism && prism->pull == pull) {
+      return std::make_shared<const BodyMesh>(
+          stretchedPrism(*prism->mesh, picked->point, prism->vector, vector));
+    }
+    BodyMesh mesh = facePrismMesh(body->mesh(), picked->face, vector);
+    if (mesh.indices.empty()) return nullptr;
+    prism = Prism{pull, vector, std::make_shared<const BodyMesh>(std::move(mesh))};
+    return prism->mesh;
+  }
+
   void commit(double d) {
     const std::optional<FaceHit> hit = picked;
     const bool pushes = hit && body && std::fabs(d) > kZeroDistance;
@@ -167,6 +185,14 @@ class PushPullTool : public Tool {
   std::string faceName;
   V3 normal;
   double distance = 0;
+
+  // The picked face's ghost as first made, with the sweep it was made for.
+  struct Prism {
+    bool pull = true;
+    V3 vector;
+    std::shared_ptr<const BodyMesh> mesh;
+  };
+  std::optional<Prism> prism;
 };
 
 }  // namespace

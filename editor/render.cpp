@@ -89,7 +89,7 @@ void View::render() {
 
   for (int id : state.bodyOrder) {
     const Body* body = visible(id, false) ? state.bodyAt(id).get() : nullptr;
-    if (body) drawMesh(body->mesh(), kSolidColor, -1, true);
+    if (body) drawSolid(body->mesh(), kSolidColor);
   }
 
   glDisable(GL_CULL_FACE);
@@ -103,14 +103,14 @@ void View::render() {
   }
 
   for (const Ghost& ghost : preview.ghosts) {
-    if (!ghost.body) continue;
+    const BodyMesh* mesh = ghost.displayMesh();
+    if (!mesh) continue;
     if (ghost.transform) {
       glPushMatrix();
       multTransposed(transformMatrix(*ghost.transform));
     }
-    const BodyMesh& mesh = ghost.body->mesh();
-    drawMesh(mesh, ghost.color, -1, true);
-    if (ghost.edges) drawEdges(mesh, kGhostEdgeColor, scale, -1);
+    drawMesh(*mesh, ghost.color, -1, true);
+    if (ghost.edges) drawEdges(*mesh, kGhostEdgeColor, scale, -1);
     if (ghost.transform) glPopMatrix();
   }
 

@@ -89,6 +89,20 @@ void drawMesh(const BodyMesh& mesh, const Rgba& color, int face, bool lit) {
   glDisable(GL_LIGHTING);
 }
 
+void drawSolid(const BodyMesh& mesh, const Rgba& color) {
+  if (!mesh.closed) {
+    drawMesh(mesh, color, -1, true);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+  drawMesh(mesh, color, -1, true);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+  glDisable(GL_CULL_FACE);
+}
+
 void drawEdges(const BodyMesh& mesh, const Rgba& color, float width, int edge) {
   if (mesh.lineVertices.empty()) return;
   glLineWidth(width);

@@ -1,5 +1,6 @@
 // The display mesh of a body and the measures taken on it.
 #include "kernel/body.h"
+#include "kernel/mesh_closure.h"
 #include "kernel/mesh_geometry.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ const BodyMesh& Body::mesh() const {
   const double linear = std::max(0.005, 6e-4 * std::max(1.0, length(max - min)));
   meshCache_ = adoptMesh(nk_mesh(handle_, linear, 0.25));
   addMeshRanges(*meshCache_);
+  meshCache_->closed = isSolid() && isClosedMesh(*meshCache_);
   return *meshCache_;
 }
 

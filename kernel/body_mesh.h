@@ -29,6 +29,9 @@ struct BodyMesh {
   std::vector<Range> faceRanges;     // by face index: span in indices
   std::vector<float> lineVertices;   // all polylines, x, y, z per point
   std::vector<Range> edgeRanges;     // per entry of edges: span in points
+  // The triangles close up around the volume, wound outward (isClosedMesh),
+  // so their back faces never show while the eye is outside.
+  bool closed = false;
 };
 
 }  // namespace nv

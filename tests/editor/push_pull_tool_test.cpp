@@ -1,10 +1,12 @@
 #include "editor_fixtures.h"
 #include "expect_v3.h"
+#include "kernel/mesh_closure.h"
 #include "model/number_text.h"
 #include "solid_tool_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,6 +27,24 @@ struct PushPullTool : nvtest::SolidToolTest {
   void SetUp() override {
     SolidToolTest::SetUp();
     editor.setTool(kPushPullTool);
+  }
+
+  // The ghost is a closed display mesh of the box's 40 x 30 top face swept
+  // from z = 20 to z = `to`.
+  void expectGhostTo(double to) {
+    const nv::Preview& p = editor.preview;
+    ASSERT_EQ(p.ghosts.size(), 1u);
+    ASSERT_TRUE(p.ghosts[0].mesh);
+    const nv::BodyMesh& mesh = *p.ghosts[0].mesh;
+    EXPECT_TRUE(nv::isClosedMesh(mesh));
+    EXPECT_NEAR(nv::meshVolume(mesh), 40 * 30 * std::fabs(to - 20), 0.05);
+    double low = 1e9, high = -1e9;
+    for (size_t i = 2; i < mesh.positions.size(); i += 3) {
+      low = std::min<double>(low, mesh.positions[i]);
+      high = std::max<double>(high, mesh.positions[i]);
+    }
+    EXPECT_NEAR(low, std::min(to, 20.0), 1e-3);
+    EXPECT_NEAR(high, std::max(to, 20.0), 1e-3);
   }
 };
 
@@ -73,7 +93,7 @@ TEST_F(PushPullTool, ConsumedRegionIsSkippedForTheFaceBehindIt) {
   EXPECT_NEAR(plane.origin.z, 0, 1e-6);
 }
 
-TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostFromTheKernelPreview) {
+TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostOfTheFace) {
   build(nvtest::box);
   click(kTop);
   EXPECT_EQ(tool().prompt, kSetting);
@@ -85,8 +105,7 @@ TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostFromTheKernelPrevi
   ASSERT_EQ(p.ghosts.size(), 1u);
   EXPECT_EQ(p.ghosts[0].color, kPull);
   EXPECT_TRUE(p.ghosts[0].edges);
-  // A preview names its faces with the tag "0", never with a step id.
-  EXPECT_GE(p.ghosts[0].body->faceIndex("0:start"), 0);
+  expectGhostTo(35);
   ASSERT_EQ(p.guides.size(), 1u);
   EXPECT_TRUE(p.guides[0].dashed && p.guides[0].onTop);
   nvtest::expectNear(p.guides[0].points[1], above(15), 1e-3);
@@ -101,6 +120,16 @@ TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostFromTheKernelPrevi
   nvtest::expectNear(p.inference->point, {40, 0, 0});
   ASSERT_EQ(p.ghosts.size(), 1u);
   EXPECT_EQ(p.ghosts[0].color, kPush);
+  expectGhostTo(0);
+
+  // The same face again on either side, kept or made anew as the side changes.
+  for (double height : {25.0, 4.0, -7.0, -12.0}) {
+    SCOPED_TRACE(height);
+    moveTo(above(height));
+    EXPECT_EQ(p.ghosts.at(0).color, height > 0 ? kPull : kPush);
+    EXPECT_NEAR(std::stod(tool().valueText), height, 1e-3);
+    expectGhostTo(20 + std::stod(tool().valueText));
+  }
 }
 
 // Typed values take the side the pointer is on, unless they are negative.

@@ -138,6 +138,7 @@ TEST(MeshInvariants, HoldForBodiesOfEveryKind) {
     ASSERT_TRUE(c.body) << nv::Body::kernelError();
     const BodyMesh& mesh = c.body->mesh();
     checkTriangles(*c.body, mesh, c.closed);
+    EXPECT_EQ(mesh.closed, c.closed);
     checkEdges(*c.body, mesh);
   }
 }

@@ -1,0 +1,78 @@
+#include "kernel/mesh_closure.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+
+namespace nv {
+namespace {
+
+using Key = std::array<uint32_t, 3>;
+
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    uint64_t h = k[0];
+    h = h * 0x9E3779B97F4A7C15ull ^ k[1];
+    h = h * 0x9E3779B97F4A7C15ull ^ k[2];
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// The bits of a coordinate, with -0 and +0 made one.
+uint32_t bitsOf(float f) {
+  f += 0.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+uint64_t edgeKey(uint32_t from, uint32_t to) { return (uint64_t{from} << 32) | to; }
+
+}  // namespace
+
+std::vector<uint32_t> weldedVertices(const BodyMesh& mesh, size_t first, size_t count) {
+  std::vector<uint32_t> welded(mesh.positions.size() / 3);
+  for (size_t v = 0; v < welded.size(); ++v) welded[v] = static_cast<uint32_t>(v);
+  std::unordered_map<Key, uint32_t, KeyHash> firstAt;
+  firstAt.reserve(count);
+  for (size_t i = first; i < first + count && i < mesh.indices.size(); ++i) {
+    const uint32_t v = mesh.indices[i];
+    const float* p = &mesh.positions[3 * size_t{v}];
+    welded[v] = firstAt.emplace(Key{bitsOf(p[0]), bitsOf(p[1]), bitsOf(p[2])}, v).first->second;
+  }
+  return welded;
+}
+
+double meshVolume(const BodyMesh& mesh) {
+  double sixTimes = 0;
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const float* a = &mesh.positions[3 * size_t{mesh.indices[i]}];
+    const float* b = &mesh.positions[3 * size_t{mesh.indices[i + 1]}];
+    const float* c = &mesh.positions[3 * size_t{mesh.indices[i + 2]}];
+    const V3 pa{a[0], a[1], a[2]}, pb{b[0], b[1], b[2]}, pc{c[0], c[1], c[2]};
+    sixTimes += dot(pa, cross(pb, pc));
+  }
+  return sixTimes / 6;
+}
+
+bool isClosedMesh(const BodyMesh& mesh) {
+  if (mesh.indices.empty()) return false;
+  const std::vector<uint32_t> welded = weldedVertices(mesh, 0, mesh.indices.size());
+  std::unordered_map<uint64_t, int> uses;
+  uses.reserve(mesh.indices.size());
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const uint32_t corner[3] = {welded[mesh.indices[i]], welded[mesh.indices[i + 1]],
+                                welded[mesh.indices[i + 2]]};
+    if (corner[0] == corner[1] || corner[1] == corner[2] || corner[2] == corner[0]) continue;
+    for (int k = 0; k < 3; ++k) ++uses[edgeKey(corner[k], corner[(k + 1) % 3])];
+  }
+  for (const auto& [key, count] : uses) {
+    const auto back =
+        uses.find(edgeKey(static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32)));
+    if (back == uses.end() || back->second != count) return false;
+  }
+  return meshVolume(mesh) > 0;
+}
+
+}  // namespace nv
