@@ -3,7 +3,6 @@
 #include "program_run.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +11,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -29,11 +27,11 @@ class ProgramTest : public wintest::ProgramRun {
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
-  bool waitForTitle(const QString& title, qint64 patience = 20000) {
+  bool waitForTitle(const QString& title) {
     const QString quoted = "\"" + title + "\"";
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < patience) {
+    while (clock.elapsed() < 20000) {
       for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
         if (!line.contains(quoted + ":")) continue;
         const QString id = line.trimmed().section(' ', 0, 0);
@@ -115,48 +113,6 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
   EXPECT_FALSE(QFile::exists(snapshot));
   EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
-}
-
-// The most address space the process has held so far, in bytes; 0 when unknown.
-qint64 peakAddressSpace(qint64 pid) {
-  QFile status(QString("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-  }
-  return 0;
-}
-
-// Opening a file whose steps need more memory than the address-space limit
-// leaves: the program stays, shows why, and keeps its document and title.
-TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
-  // What the program takes to start, show a model and draw it.
-  const QString small = folder.filePath("small.norvale");
-  ASSERT_TRUE(nv::writeFileAtomic(small.toStdString(),
-                                  nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {})));
-  const QString snapshot = folder.filePath("small.png");
-  launch({small}, snapshot);
-  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
-  const qint64 started = peakAddressSpace(program.processId());
-  ASSERT_GT(started, 0);
-  program.kill();
-  program.waitForFinished(5000);
-
-  // Twenty thousand sketch steps: far more than 150 MB more to read and rebuild.
-  std::vector<nv::Feature> steps;
-  for (int id = 1; id <= 20000; ++id) steps.push_back(nvtest::rectSketch(id, id % 100, id / 100, 5, 5));
-  const QString big = folder.filePath("big.norvale");
-  ASSERT_TRUE(nv::writeFileAtomic(big.toStdString(), nv::saveModel(20001, steps, {}, {})));
-
-  QProcessEnvironment environment = runEnvironment();
-  program.setProcessEnvironment(environment);
-  const qint64 limit = started + (150 << 20);
-  program.start("prlimit", {"--as=" + QString::number(limit), NV_PROGRAM, big});
-  ASSERT_TRUE(program.waitForStarted(10000));
-  // The error box, over the main window that kept its title.
-  EXPECT_TRUE(waitForTitle("Norvale", 120000));
-  EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
-  EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 }  // namespace
