@@ -49,13 +49,10 @@ class ArcTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = "Select start point of the arc.";
-  }
-
+  // Waiting for the first point again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = "Select start point of the arc.";
     start.reset();
     end.reset();
     place.clear();

@@ -16,13 +16,10 @@ class CircleTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = "Select center point. Arrow keys pick the plane.";
-  }
-
+  // Waiting for the first point again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = "Select center point. Arrow keys pick the plane.";
     center.reset();
     place.clear();
     radius = 0;

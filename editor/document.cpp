@@ -6,7 +6,11 @@
 #include "model/stl_writer.h"
 #include "model/threemf.h"
 
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace nv {
 
@@ -34,26 +38,53 @@ std::string fileNameOf(const std::string& path) {
 }
 
 void Editor::load(const std::string& text) {
-  // Read everything first: a bad file throws before the editor changes.
-  int nextId = 1;
-  std::vector<Feature> steps;
+  // The file is read and rebuilt into a model of its own, which replaces the
+  // editor's only when whole: a bad file, or memory running out half way
+  // through the rebuild, leaves the editor's document as it was.
+  Model loaded;
   std::set<int> bodies, sketches;
-  loadModel(text, nextId, steps, &bodies, &sketches);
+  loadModel(text, loaded.nextId, loaded.features, &bodies, &sketches);
+  loaded.setFeatures(loaded.features);
 
-  hiddenBodies = std::move(bodies);
-  hiddenSketches = std::move(sketches);
   activeTool->cancel();
-  undoStack.clear();
-  redoStack.clear();
-  model.nextId = nextId;
-  model.setFeatures(steps);
-  dirty = false;
+  std::vector<std::vector<Feature>> undo, redo;
+  std::optional<int> step;
+  std::optional<double> distance;
+  bool changed = false;
+  // Swaps the whole document, which allocates nothing; a typed value must
+  // not edit a step of the new model that carries the id edited last.
+  auto exchange = [&] {
+    using std::swap;
+    swap(model, loaded);
+    swap(model.onChange, loaded.onChange);
+    swap(hiddenBodies, bodies);
+    swap(hiddenSketches, sketches);
+    swap(undoStack, undo);
+    swap(redoStack, redo);
+    swap(currentStep, step);
+    swap(lastDistance, distance);
+    swap(dirty, changed);
+  };
+  exchange();
+  try {
+    if (model.onChange) model.onChange();
+  } catch (...) {
+    // Telling everyone about the new model failed (memory ran out): the old
+    // one comes back, and the new one goes at once to make room.
+    exchange();
+    loaded = Model();
+    if (model.onChange) model.onChange();
+    throw;
+  }
 }
 
 void Editor::clear() {
   activeTool->cancel();
   undoStack.clear();
   redoStack.clear();
+  // A typed value must not edit a step of the new model.
+  currentStep.reset();
+  lastDistance.reset();
   hiddenBodies.clear();
   hiddenSketches.clear();
   // The next id stays: steps of the new model continue after the old ones.

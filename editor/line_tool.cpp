@@ -18,13 +18,10 @@ class LineTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = "Select start point. Arrow keys lock the drawing plane (Right red, Left green, Up blue).";
-  }
-
+  // Waiting for the first point again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = "Select start point. Arrow keys lock the drawing plane (Right red, Left green, Up blue).";
     points.clear();
     place.clear();
     hoverPoint.reset();

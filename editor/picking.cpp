@@ -1,7 +1,8 @@
 // Picking on the display meshes. Every search visits the visible bodies in
 // body order, then the visible sketches' region bodies in sketch order, and a
 // candidate replaces the best one only when it is strictly better, so on a
-// tie the one visited first wins.
+// tie the one visited first wins. One exception: a sketch region lying on a
+// body's face wins over that face, since the user drew it there to push it.
 #include "editor/view.h"
 
 #include "editor/editor.h"
@@ -145,10 +146,13 @@ V3 faceNormal(PickBoxes& boxes, const std::shared_ptr<Body>& body, int face, siz
   return normalizedOrSame(cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a));
 }
 
+// How far (mm) beyond a face hit at ray distance `depth` a point still
+// counts as lying on that face; the meshes of a face and of what is drawn on
+// it differ by rounding, more so the farther away and the more grazing.
+double depthTolerance(double depth) { return std::max(0.02, 0.003 * depth); }
+
 // A point at ray parameter `along` lies behind the solid face hit at `depth`.
-bool hiddenBehind(double along, double depth) {
-  return along > depth + std::max(0.02, 0.003 * depth);
-}
+bool hiddenBehind(double along, double depth) { return along > depth + depthTolerance(depth); }
 
 // Ray distance of the nearest solid face under the cursor; sketch regions
 // never hide anything.
@@ -186,7 +190,10 @@ std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includ
       if (!rayHitsBox(o, d, box.min - faceMargin, box.max + faceMargin)) return true;
       return skipUsed && state.hasFaceName(id, body->faceName(face));
     };
-    if (!nearestTriangle(mesh, o, d, best, skip)) return;
+    TriangleHit nearest = best;
+    if (isRegion && hit && !hit->isRegion) nearest.t += depthTolerance(best.t);
+    if (!nearestTriangle(mesh, o, d, nearest, skip)) return;
+    best = nearest;
     hit = FaceHit{id, isRegion, mesh.triangleFace[best.triangle], o + d * best.t, {}, best.t};
     hitBody = body;
   });

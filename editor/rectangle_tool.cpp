@@ -16,13 +16,10 @@ class RectTool : public Tool {
  public:
   using Tool::Tool;
 
-  void activate() override {
-    reset();
-    prompt = "Select first corner. Arrow keys pick the plane (Right red, Left green, Up blue).";
-  }
-
+  // Waiting for the first point again, with its prompt, also after Escape or undo.
   void reset() override {
     Tool::reset();
+    prompt = "Select first corner. Arrow keys pick the plane (Right red, Left green, Up blue).";
     corner.reset();
     hoverCorner.reset();
     place.clear();

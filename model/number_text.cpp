@@ -28,6 +28,24 @@ std::string fixed(double value, int decimals, size_t limit) {
   return text;
 }
 
+// Whole numbers are written in full up to this many characters.
+constexpr size_t kWholeLimit = 31;
+
+// The shortest text that reads back as `value`, in exponent form with no
+// '+' and no leading zeros in the exponent ("1e33", "-2.5e305").
+std::string shortestExponent(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+  const size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  size_t digits = e + 1;
+  if (digits < text.size() && text[digits] == '+') text.erase(digits, 1);
+  if (digits < text.size() && text[digits] == '-') ++digits;
+  while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+  return text;
+}
+
 // strtod in the C locale, so that a comma locale does not stop "0.5" being read.
 bool readWhole(const std::string& text, double& value) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -46,9 +64,15 @@ bool endsWith(const std::string& s, const char* suffix) {
 }  // namespace
 
 std::string formatNumber(double value) {
-  double rounded = std::round(value * 1000.0) / 1000.0;
+  // From 2^43 on, doubles lie more than a thousandth apart, so rounding to
+  // thousandths would give back the value itself; scaling by 1000 to round
+  // could instead move it, or overflow.
+  constexpr double kNoThousandths = 8796093022208.0;  // 2^43
+  const double rounded =
+      std::fabs(value) >= kNoThousandths ? value : std::round(value * 1000.0) / 1000.0;
   if (std::isinf(rounded) || (std::isfinite(rounded) && rounded == std::trunc(rounded))) {
-    return fixed(rounded + 0.0, 0, 31);  // + 0.0 turns -0 into 0
+    const std::string whole = fixed(rounded + 0.0, 0, kWholeLimit + 1);  // + 0.0 turns -0 into 0
+    return whole.size() <= kWholeLimit ? whole : shortestExponent(rounded);
   }
   std::string text = fixed(rounded, 3, 47);
   while (!text.empty() && text.back() == '0') text.pop_back();

@@ -8,7 +8,9 @@
 
 namespace nv {
 
-// Rounded to three decimals, no trailing zeros, never "-0".
+// Rounded to three decimals, no trailing zeros, never "-0". Whole numbers
+// too long for 31 characters are written in the shortest exponent form
+// ("1e33"), so that parseLength reads every finite text back as the value shown.
 std::string formatNumber(double value);
 // formatNumber + " mm".
 std::string formatLength(double value);

@@ -62,6 +62,8 @@ void WinHost::showMenu(const std::vector<nv::MenuItem>& items) {
   for (const nv::MenuItem& item : popupItems) labels << widen(item.label);
   const int chosen = dialogs().choosePopupEntry(labels);
   if (chosen >= 0) onCommand(300 + chosen);
+  // The pointer came back from the menu, maybe elsewhere, without moving in the view.
+  rehoverView();
 }
 
 std::string WinHost::askSavePath(const std::string& defaultName, const std::string& extension) {

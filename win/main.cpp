@@ -4,7 +4,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit then fails with EFBIG, which the
+  // writer reports and cleans up after, instead of ending the program with
+  // the user's unsaved work.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A fault inside the modeling kernel fails that one operation instead of
   // ending the program with the user's work.
   nk_init();

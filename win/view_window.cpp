@@ -274,6 +274,18 @@ void ViewWindow::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
+void rehoverView() {
+  nv::Editor* editor = App::editor;
+  if (!editor || !App::view) return;
+  const QPoint point = App::view->mapFromGlobal(QCursor::pos());
+  if (App::view->rect().contains(point)) {
+    editor->mouseMove(
+        mouseEventFromPoint(*App::view, point, 1, QGuiApplication::queryKeyboardModifiers()));
+  } else {
+    editor->mouseLeave();
+  }
+}
+
 void ViewWindow::wheelEvent(QWheelEvent* event) {
   nv::Editor* editor = App::editor;
   const int delta = event->angleDelta().y();

@@ -55,6 +55,11 @@ class ViewWindow : public QOpenGLWidget {
 nv::MouseEvent mouseEventFromPoint(const QWidget& view, QPointF point, int clicks,
                                    Qt::KeyboardModifiers modifiers);
 
+// The editor hovers again where the pointer now is, as if it had just moved
+// there, or learns that it is outside the view: after a popup menu took the
+// pointer, so that nothing stays lit from before the menu.
+void rehoverView();
+
 // What a key pressed in the view means to the editor: Backspace, Return,
 // Escape, the arrows and Delete as commands (Ctrl set while Ctrl or Alt is
 // held), anything else as the key's whole text without control characters,

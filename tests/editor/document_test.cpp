@@ -1,4 +1,5 @@
 #include "command_fixtures.h"
+#include "failing_allocations.h"
 #include "editor/export_file.h"
 #include "model/file_io.h"
 #include "model/model_file.h"
@@ -9,7 +10,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,98 @@ TEST_F(Document, LoadReplacesModelHiddenSetsAndHistory) {
   EXPECT_FALSE(editor.dirty);
   EXPECT_EQ(spy.calls.front(), "cancel");
   ASSERT_NE(editor.scene().bodyAt(2), nullptr);
+}
+
+// Memory running out anywhere after the file was read, in the rebuild or in
+// telling the editor about the new model, leaves the old document whole:
+// its steps and states, hidden sets, undo, name, unsaved flag and the step a
+// typed value edits.
+TEST_F(Document, ALoadThatRunsOutOfMemoryChangesNothing) {
+  nvtest::FakeHost other;
+  nv::Editor source(other);
+  nvtest::boxWithCylinder(source);
+  const std::string file = nv::saveModel(9, source.model.features, {2}, {3});
+  auto leftByTheUser = [](nv::Editor& old) {
+    nvtest::twoCubes(old, 1);
+    old.hiddenSketches = {1};
+    old.pushUndo();
+    old.path = "part";
+    old.currentStep = 2;
+    old.lastDistance = 10;
+  };
+  auto document = [](const nv::Editor& e) {
+    return nv::saveModel(e.model, e.hiddenBodies, e.hiddenSketches);
+  };
+
+  long reading = 0, loading = 0;
+  {
+    nv::Editor old(other);
+    leftByTheUser(old);
+    int nextId = 1;
+    std::vector<nv::Feature> steps;
+    const long start = nvtest::allocationCount();
+    nv::loadModel(file, nextId, steps, nullptr, nullptr);
+    reading = nvtest::allocationCount() - start;
+    old.load(file);
+    loading = nvtest::allocationCount() - start - reading;
+    ASSERT_EQ(document(old), file);
+  }
+
+  constexpr int kTries = 24;
+  int failed = 0;
+  for (int k = 0; k < kTries; ++k) {
+    const long allowed = reading + loading * k / kTries;
+    nvtest::FakeHost host;
+    nv::Editor old(host);
+    leftByTheUser(old);
+    const std::string before = document(old);
+    const int nextId = old.model.nextId;
+    bool threw = false;
+    {
+      nvtest::FailingAllocations limit(allowed);
+      try {
+        old.load(file);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    if (!threw) continue;
+    ++failed;
+    SCOPED_TRACE(allowed);
+    EXPECT_EQ(document(old), before);
+    EXPECT_EQ(old.model.nextId, nextId);
+    ASSERT_EQ(old.model.states.size(), 4u);
+    EXPECT_NE(old.scene().bodyAt(4), nullptr);
+    EXPECT_EQ(old.undoStack.size(), 1u);
+    EXPECT_EQ(old.path, "part");
+    EXPECT_TRUE(old.dirty);
+    EXPECT_EQ(old.currentStep, 2);
+    EXPECT_EQ(old.lastDistance, 10);
+  }
+  EXPECT_GT(failed, kTries / 2);
+}
+
+// A typed value after opening or clearing edits nothing of the new model,
+// even where a step there carries the id of the one edited last.
+TEST_F(Document, LoadAndClearForgetTheStepATypedValueEdits) {
+  nvtest::FakeHost other;
+  nv::Editor source(other);
+  nvtest::box(source);  // push/pull step 2 of 20
+  const std::string file = nv::saveModel(3, source.model.features, {}, {});
+  for (const bool clear : {false, true}) {
+    nvtest::box(editor);
+    // As right after the user pushed step 2 up by 20.
+    editor.currentStep = 2;
+    editor.lastDistance = 20;
+    editor.setTool(6);  // Push/Pull, nothing picked
+    clear ? editor.clear() : editor.load(file);
+    EXPECT_FALSE(editor.currentStep);
+    EXPECT_FALSE(editor.lastDistance);
+    const std::string before = saved();
+    editor.typedValue("7");
+    EXPECT_EQ(saved(), before) << (clear ? "clear" : "load");
+    editor.model.setFeatures({});
+  }
 }
 
 TEST_F(Document, LoadTakesTheFilesNextIdRaisedPastItsSteps) {

@@ -16,24 +16,26 @@ struct Picking : nvtest::EditorTest {
   }
 };
 
-TEST_F(Picking, TiesGoToTheBodyVisitedFirst) {
+TEST_F(Picking, TiesGoToTheBodyVisitedFirstAndARegionOnAFaceWins) {
   nvtest::cubeAt(editor, 1, 0, 0);
   nvtest::cubeAt(editor, 3, 0, 0);  // the same cube again, as body 4
   nv::Plane top;
   top.origin = {0, 0, 10};
   editor.model.addFeature(nvtest::rectSketch(5, 0, 0, 10, 10, top));
-  auto hit = face({5, 5, 10});
+  auto hit = face({5, 5, 10}, true, false);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->id, 2);
   EXPECT_FALSE(hit->isRegion);
   nvtest::expectNear(hit->point, {5, 5, 10}, 1e-6);
   nvtest::expectNear(hit->normal, {0, 0, 1});
-  hit = face({5, 5, 10}, false);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->id, 5);
-  EXPECT_TRUE(hit->isRegion);
+  for (const bool bodies : {true, false}) {
+    hit = face({5, 5, 10}, bodies);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id, 5);
+    EXPECT_TRUE(hit->isRegion);
+  }
   editor.view.pickBoxes = {};
-  EXPECT_EQ(editor.view.pickFace(px({5, 5, 10}), true, true, false, {2})->id, 4);
+  EXPECT_EQ(editor.view.pickFace(px({5, 5, 10}), true, false, false, {2})->id, 4);
 }
 
 TEST_F(Picking, AUsedRegionIsSkippedUnlessAskedFor) {

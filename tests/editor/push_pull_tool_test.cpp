@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +210,73 @@ TEST_F(PushPullTool, ClickingThePickedFaceAgainWithoutMovingAddsNothing) {
   key(nv::KeyEvent::kEscape);
   EXPECT_EQ(tool().prompt, kWaiting);
   EXPECT_TRUE(editor.preview.faceHighlights.empty());
+}
+
+// A 60 x 40 plate 8 thick (steps 1, 2) with a 10 x 8 rectangle drawn on its
+// top face by the user (step 3).
+struct RegionOnAFace : PushPullTool {
+  static constexpr double kTopZ = 8;
+  static constexpr double kLow[2] = {25, 16}, kHigh[2] = {35, 24};
+
+  void SetUp() override {
+    PushPullTool::SetUp();
+    editor.model.addFeature(nvtest::rectSketch(1, 0, 0, 60, 40));
+    editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1), kTopZ));
+    editor.model.nextId = 3;
+    editor.setTool(4);
+    click({kLow[0], kLow[1], kTopZ});
+    click({kHigh[0], kHigh[1], kTopZ});
+    ASSERT_EQ(steps(), 3u);
+    editor.setTool(kPushPullTool);
+  }
+
+  // The points of a 1 mm grid over the plate's top, at least 0.5 mm from the
+  // rectangle's sides and the plate's edges; inside or outside the rectangle.
+  std::vector<V3> grid(bool inside) const {
+    std::vector<V3> points;
+    for (double x = 0.5; x < 60; x += 1) {
+      for (double y = 0.5; y < 40; y += 1) {
+        const bool in = x > kLow[0] && x < kHigh[0] && y > kLow[1] && y < kHigh[1];
+        if (in == inside) points.push_back({x, y, kTopZ});
+      }
+    }
+    return points;
+  }
+
+  // What the tool lights up under the pointer at `p`: "region 3", "face of 2"
+  // or "nothing".
+  std::string litAt(V3 p) {
+    moveTo(p);
+    if (editor.preview.faceHighlights.empty()) return "nothing";
+    const nv::FaceHighlight& lit = editor.preview.faceHighlights[0];
+    return (lit.isRegion ? "region " : "face of ") + std::to_string(lit.owner);
+  }
+
+  // Every grid point inside the rectangle lights `inside`, every one outside `outside`.
+  void expectLit(const std::string& inside, const std::string& outside) {
+    for (const bool in : {true, false}) {
+      for (const V3& p : grid(in)) {
+        ASSERT_EQ(litAt(p), in ? inside : outside) << p.x << ", " << p.y << " elevation " << editor.view.elevation;
+      }
+    }
+  }
+};
+
+// The region lies on the face, so rounding alone would decide between them;
+// the region the user drew there wins, seen from above or at a grazing angle.
+TEST_F(RegionOnAFace, TheRegionIsFoundInsideItAndTheFaceEverywhereElse) {
+  for (const double elevation : {0.55, 0.12}) {
+    editor.view.elevation = elevation;
+    expectLit("region 3", "face of 2");
+  }
+  // Pushed into the plate, the region is used up: the pocket's floor is found
+  // inside it again, and the top face around it.
+  editor.view.elevation = 0.55;
+  click({30, 20, kTopZ});
+  ASSERT_TRUE(typed("-3"));
+  ASSERT_EQ(steps(), 4u);
+  EXPECT_EQ(lastStep().profile->owner, 3);
+  expectLit("face of 2", "face of 2");
 }
 
 }  // namespace

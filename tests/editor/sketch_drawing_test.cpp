@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -91,6 +92,25 @@ TEST_F(SketchDrawing, OnASketchRegionTheShapeJoinsThatSketch) {
     EXPECT_EQ(sketch.sketch->shapes[1].id, 2);
     nvtest::expectNear(firstPoint(sketch, 1), a, 1e-6);
     EXPECT_EQ(editor.currentStep, 1);
+  }
+}
+
+// Escape in the middle of a shape drops it and asks for the first point
+// again: "opposite corner" while nothing is being drawn would mislead.
+TEST_F(SketchDrawing, EscapeShowsTheFirstPromptAgain) {
+  const struct {
+    int tool;
+    int clicks;  // points placed before Escape
+  } cases[] = {{2, 1}, {3, 1}, {3, 2}, {4, 1}, {5, 1}};
+  const nv::V3 points[] = {{5, 5, 0}, {25, 5, 0}};
+  for (const auto& c : cases) {
+    editor.setTool(c.tool);
+    const std::string first = tool().prompt;
+    for (int k = 0; k < c.clicks; ++k) click(points[k]);
+    ASSERT_NE(tool().prompt, first) << c.tool;
+    key(nv::KeyEvent::kEscape);
+    EXPECT_EQ(tool().prompt, first) << c.tool << " after " << c.clicks;
+    EXPECT_TRUE(editor.model.features.empty()) << c.tool;
   }
 }
 

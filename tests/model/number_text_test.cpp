@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,10 +30,44 @@ TEST(FormatNumber, RoundsToThreeDecimalsWithoutTrailingZeros) {
   for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
-TEST(FormatNumber, HugeWholeValuesAreCutToThirtyOneCharacters) {
-  EXPECT_EQ(formatNumber(1e40).size(), 31u);
-  EXPECT_EQ(formatNumber(1e40).substr(0, 10), "1000000000");
-  EXPECT_EQ(formatNumber(-123456789), "-123456789");
+// Whole numbers are written in full while 31 characters hold them, in the
+// shortest exponent form beyond; either way the text reads back as the value.
+TEST(FormatNumber, EveryLengthReadsBackAsTheValueShown) {
+  const double largest = std::numeric_limits<double>::max();
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {-123456789, "-123456789"},
+      {1e15, "1000000000000000"},
+      {1e29, "99999999999999991433150857216"},
+      {1e31, "9999999999999999635896294965248"},  // 31 characters
+      {1e32, "1e32"},
+      {-1e30, "-1e30"},  // the minus sign makes 32
+      {1e33, "1e33"},
+      {2e305, "2e305"},
+      {-2.5e305, "-2.5e305"},
+      {largest, "1.7976931348623157e308"},
+      {8796093022208.001953125, "8796093022208.002"},  // 2^43 and a step
+      {9007199254740994, "9007199254740994"},
+      {123456789012.345, "123456789012.345"},
+      {-0.001, "-0.001"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = formatNumber(c.value);
+    EXPECT_EQ(text, c.text) << c.value;
+    const std::optional<double> back = parseLength(formatLength(c.value));
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, c.value) << text;
+  }
+  // Around 2^43 scaling by 1000 to round used to move some values by a step;
+  // from there on no value has digits to round away.
+  double value = 8796093022208.0;
+  for (int k = 0; k < 2000; ++k, value = std::nextafter(value, 1e300)) {
+    const std::optional<double> back = parseLength(formatNumber(value));
+    ASSERT_TRUE(back) << value;
+    EXPECT_EQ(*back, value) << formatNumber(value);
+  }
 }
 
 TEST(FormatNumber, NotANumberIsNotWrittenAsANumber) {

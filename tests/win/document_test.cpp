@@ -8,7 +8,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -104,6 +106,32 @@ TEST_F(ShellTest, AFailedSaveWarnsAndKeepsTheOldFileAndTheStar) {
   // The prompt before closing is then cancelled too.
   answer = QMessageBox::Yes;
   EXPECT_FALSE(win::confirmDiscard());
+}
+
+// Beyond the file-size limit a save fails as on a full disk (the program
+// ignores SIGXFSZ from its start, as this test does): the old file stays,
+// the temporary one goes.
+TEST_F(ShellTest, ASaveBeyondTheFileSizeLimitWarnsAndKeepsTheOldFile) {
+  start();
+  const QString path = writeModelFile("part.norvale");
+  ASSERT_TRUE(win::openDocument(path));
+  const std::string before = fileText(path);
+  editor->dirty = true;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = before.size() / 2;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool saved = win::saveDocument(false);
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Could not save " + path + ".");
+  EXPECT_EQ(fileText(path), before);
+  EXPECT_FALSE(QFile::exists(path + ".tmp"));
+  EXPECT_TRUE(editor->dirty);
 }
 
 TEST_F(ShellTest, SavePromptOnlyForChangedModelsWithSteps) {

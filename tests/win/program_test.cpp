@@ -96,4 +96,23 @@ TEST_F(ProgramTest, APictureThatCannotBeSavedEndsTheRunWithOne) {
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
 }
 
+// Under a file-size limit smaller than the window's picture, writing the
+// picture fails as on a full disk: the program reports it and ends normally
+// (not by SIGXFSZ), and leaves no temporary file.
+TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  const QString snapshot = folder.filePath("shot.png");
+  QProcessEnvironment environment = runEnvironment();
+  environment.insert("NORVALE_SCENE", "no-such-scene");
+  environment.insert("NORVALE_SNAPSHOT", snapshot);
+  program.setProcessEnvironment(environment);
+  program.start("prlimit", {"--fsize=4096", NV_PROGRAM});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
+  EXPECT_FALSE(QFile::exists(snapshot));
+  EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
+}
+
 }  // namespace

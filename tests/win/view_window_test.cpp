@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -134,6 +135,36 @@ TEST_F(ViewTest, LeftDragsMoveWithOneClickAndALostGrabSendsNoRelease) {
   send(QEvent::MouseButtonRelease, {60, 10}, Qt::LeftButton, Qt::NoButton);
   ASSERT_EQ(spy->events.size(), 2u);
   EXPECT_EQ(spy->events[1], "move 60 " + y + " x1");
+}
+
+// While a context menu is open the pointer is over the menu; when it closes
+// the view hovers again where the pointer now is, so that nothing stays lit
+// from before the menu, or learns that the pointer is outside.
+TEST_F(ViewTest, AfterAContextMenuTheViewHoversWhereThePointerIs) {
+  startWithSpy();
+  const int h = win::App::view->height();
+  QPoint pointerAfterMenu;
+  int menus = 0;
+  win::dialogs().choosePopupEntry = [&](const QStringList&) {
+    ++menus;
+    QCursor::setPos(win::App::view->mapToGlobal(pointerAfterMenu));
+    return -1;
+  };
+  for (const QPoint after : {QPoint(70, 40), QPoint(-20, 40)}) {
+    pointerAfterMenu = after;
+    send(QEvent::MouseMove, {30, 30}, Qt::NoButton, Qt::NoButton);
+    spy->events.clear();
+    send(QEvent::MouseButtonRelease, {30, 30}, Qt::RightButton, Qt::NoButton);
+    ASSERT_EQ(menus, after.x() < 0 ? 2 : 1);
+    if (after.x() < 0) {
+      EXPECT_TRUE(spy->events.empty());
+      EXPECT_FALSE(editor->view.mousePoint);
+    } else {
+      EXPECT_EQ(spy->events, std::vector<std::string>{"move 70 " + std::to_string(h - 40) + " x1"});
+      ASSERT_TRUE(editor->view.mousePoint);
+      EXPECT_DOUBLE_EQ(editor->view.mousePoint->x, 70);
+    }
+  }
 }
 
 TEST_F(ViewTest, MiddleDragOrbitsOrPansAndTheWheelZooms) {
