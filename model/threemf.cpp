@@ -5,12 +5,17 @@
 #include "model/float_text.h"
 #include "model/mesh_check.h"
 #include "model/mesh_weld.h"
+#include "model/ordered_chunks.h"
 #include "model/zip_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace nv {
 namespace {
@@ -35,82 +40,99 @@ const char kModelHead[] =
     "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">"
     "<resources>";
 
-// The model part is formatted into a small buffer that stays in the cache and
-// is handed to the archive's open entry whenever it fills, so the text is
-// written once and copied once, and never held whole.
-class TextBuffer {
- public:
-  explicit TextBuffer(ZipWriter& sink) : sink_(sink) {}
-  // Room for `n` more bytes before the next puts.
-  void reserve(size_t n) {
-    if (static_cast<size_t>(end_ - at_) < n) flush();
-  }
-  void put(const char* text, size_t n) {
-    reserve(n);
-    std::memcpy(at_, text, n);
-    at_ += n;
-  }
-  template <size_t N>
-  void put(const char (&text)[N]) {
-    put(text, N - 1);
-  }
-  // Numbers: call reserve first (an index needs 20 bytes, a coordinate 24).
-  void putIndex(uint64_t v) { at_ = std::to_chars(at_, at_ + 20, v).ptr; }
-  // Coordinates never depend on the locale: a decimal comma would make the
-  // XML unreadable to slicers.
-  void putCoord(float v) { at_ = formatFloat9(at_, v); }
-  // Hands what is buffered to the sink; call once more at the end.
-  void flush() {
-    sink_.write(chunk_, static_cast<size_t>(at_ - chunk_));
-    at_ = chunk_;
-  }
-
- private:
-  ZipWriter& sink_;
-  char chunk_[1 << 16];
-  char* at_ = chunk_;
-  char* const end_ = chunk_ + sizeof chunk_;
-};
-
 // Bytes at most of one element: a vertex with three coordinates of up to 24
 // bytes, a triangle with three indices of up to 20.
 constexpr size_t kVertexBytes = 24 + 3 * 24;
 constexpr size_t kTriangleBytes = 29 + 3 * 20;
 
-void appendObject(TextBuffer& out, size_t id, const BodyMesh& mesh, const MeshWeld& weld) {
-  out.put("<object id=\"");
-  out.reserve(20);
-  out.putIndex(id);
-  out.put("\" type=\"model\"><mesh><vertices>");
-  // The vertex that first reached each new index stands for it.
-  uint32_t written = 0;
-  for (size_t i = 0; i < weld.remap.size(); ++i) {
-    if (weld.remap[i] != written) continue;
-    ++written;
+// The model part is formatted in pieces of this many vertices or triangles
+// (about half a megabyte of text each), on worker threads when the meshes
+// are large, and written in order as each piece is ready.
+constexpr size_t kPieceVertices = 6144;
+constexpr size_t kPieceTriangles = 8192;
+
+void putText(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
+
+template <size_t N>
+char* put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* putIndex(char* at, uint64_t v) { return std::to_chars(at, at + 20, v).ptr; }
+
+// Formats `count` elements of at most `most` bytes each straight into the
+// string's spare room, which is cut back to what was written.
+template <typename PutOne>
+void putElements(std::string& out, size_t count, size_t most, PutOne putOne) {
+  const size_t at = out.size();
+  out.resize(at + count * most);
+  char* const begin = &out[0];
+  char* end = begin + at;
+  for (size_t i = 0; i < count; ++i) end = putOne(end, i);
+  out.resize(static_cast<size_t>(end - begin));
+}
+
+// The vertices of [from, to) that first reached a new index; `written` is
+// the number of new indices before `from`. Coordinates never depend on the
+// locale: a decimal comma would make the XML unreadable to slicers.
+void putVertices(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to,
+                 uint32_t written) {
+  uint32_t next = written;
+  putElements(out, to - from, kVertexBytes, [&](char* at, size_t k) {
+    const size_t i = from + k;
+    if (weld.remap[i] != next) return at;
+    ++next;
     const float* p = &mesh.positions[3 * i];
-    out.reserve(kVertexBytes);
-    out.put("<vertex x=\"");
-    out.putCoord(p[0]);
-    out.put("\" y=\"");
-    out.putCoord(p[1]);
-    out.put("\" z=\"");
-    out.putCoord(p[2]);
-    out.put("\"/>");
-  }
-  out.put("</vertices><triangles>");
-  for (size_t t = 0; t < mesh.triangleFace.size(); ++t) {
+    at = put(at, "<vertex x=\"");
+    at = formatFloat9(at, p[0]);
+    at = put(at, "\" y=\"");
+    at = formatFloat9(at, p[1]);
+    at = put(at, "\" z=\"");
+    at = formatFloat9(at, p[2]);
+    return put(at, "\"/>");
+  });
+}
+
+void putTriangles(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to) {
+  putElements(out, to - from, kTriangleBytes, [&](char* at, size_t k) {
     uint32_t v[3];
-    if (!weldedTriangle(mesh, weld, t, v)) continue;
-    out.reserve(kTriangleBytes);
-    out.put("<triangle v1=\"");
-    out.putIndex(v[0]);
-    out.put("\" v2=\"");
-    out.putIndex(v[1]);
-    out.put("\" v3=\"");
-    out.putIndex(v[2]);
-    out.put("\"/>");
+    if (!weldedTriangle(mesh, weld, from + k, v)) return at;
+    at = put(at, "<triangle v1=\"");
+    at = putIndex(at, v[0]);
+    at = put(at, "\" v2=\"");
+    at = putIndex(at, v[1]);
+    at = put(at, "\" v3=\"");
+    at = putIndex(at, v[2]);
+    return put(at, "\"/>");
+  });
+}
+
+// One mesh object as pieces: its head with the first vertices, the rest of
+// the vertices, then the triangles, the last piece closing the object. The
+// weld is shared by the pieces and let go with the last of them.
+void addObject(OrderedChunks& model, size_t id, const BodyMesh& mesh, std::shared_ptr<const MeshWeld> weld) {
+  const size_t vertices = weld->remap.size();
+  uint32_t written = 0;
+  for (size_t from = 0; from < vertices; from += kPieceVertices) {
+    const size_t to = std::min(vertices, from + kPieceVertices);
+    std::string head;
+    if (from == 0) head = "<object id=\"" + std::to_string(id) + "\" type=\"model\"><mesh><vertices>";
+    model.add([head, &mesh, weld, from, to, written](std::string& out) {
+      putText(out, head);
+      putVertices(out, mesh, *weld, from, to, written);
+    });
+    for (size_t i = from; i < to; ++i) written += weld->remap[i] == written;
   }
-  out.put("</triangles></mesh></object>");
+  const size_t triangles = mesh.triangleFace.size();
+  for (size_t from = 0; from < triangles; from += kPieceTriangles) {
+    const size_t to = std::min(triangles, from + kPieceTriangles);
+    model.add([&mesh, weld, from, to, triangles](std::string& out) {
+      if (from == 0) putText(out, "</vertices><triangles>");
+      putTriangles(out, mesh, *weld, from, to);
+      if (to == triangles) putText(out, "</triangles></mesh></object>");
+    });
+  }
 }
 
 bool keepsATriangle(const BodyMesh& mesh, const MeshWeld& weld) {
@@ -119,6 +141,16 @@ bool keepsATriangle(const BodyMesh& mesh, const MeshWeld& weld) {
     if (weldedTriangle(mesh, weld, t, v)) return true;
   }
   return false;
+}
+
+// Worker threads for meshes worth a few pieces, one core left for welding
+// and writing; none for small ones, where starting threads costs more.
+unsigned formatWorkers(const std::vector<BodyMesh>& meshes) {
+  size_t triangles = 0;
+  for (const BodyMesh& mesh : meshes) triangles += mesh.triangleFace.size();
+  if (triangles < 4 * kPieceTriangles) return 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 2u, 8u) - 1;
 }
 
 }  // namespace
@@ -130,25 +162,29 @@ void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
   zip.add("_rels/.rels", kRelationships);
   zip.beginEntry("3D/3dmodel.model");
   {
-    TextBuffer model(zip);
-    model.put(kModelHead);
-    // One mesh is welded at a time and written straight away, so only its
-    // weld is held besides the meshes themselves.
+    const unsigned workers = formatWorkers(meshes);
+    OrderedChunks model(workers, 2 * workers + 2,
+                        [&zip](const std::string& text, uint32_t crc) { zip.write(text.data(), text.size(), crc); });
+    model.add([](std::string& out) { putText(out, kModelHead); });
+    // Meshes are welded one at a time on this thread while the pieces of the
+    // one before are formatted, so only the welds of the pieces in flight
+    // are held besides the meshes themselves.
     size_t objects = 0;
     for (const BodyMesh& mesh : meshes) {
-      const MeshWeld weld = weldMesh(mesh);
-      if (!keepsATriangle(mesh, weld)) continue;
-      appendObject(model, ++objects, mesh, weld);
+      auto weld = std::make_shared<const MeshWeld>(weldMesh(mesh));
+      if (!keepsATriangle(mesh, *weld)) continue;
+      addObject(model, ++objects, mesh, std::move(weld));
     }
-    model.put("</resources><build>");
-    for (size_t k = 1; k <= objects; ++k) {
-      model.put("<item objectid=\"");
-      model.reserve(20);
-      model.putIndex(k);
-      model.put("\"/>");
-    }
-    model.put("</build></model>");
-    model.flush();
+    model.add([objects](std::string& out) {
+      putText(out, "</resources><build>");
+      for (size_t k = 1; k <= objects; ++k) {
+        putText(out, "<item objectid=\"");
+        putText(out, std::to_string(k));
+        putText(out, "\"/>");
+      }
+      putText(out, "</build></model>");
+    });
+    model.finish();
   }
   zip.endEntry();
   zip.finish();

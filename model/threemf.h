@@ -16,7 +16,8 @@ namespace nv {
 // left without a triangle is not written, since a 3MF mesh object needs at
 // least one. The written objects are numbered 1, 2, ... in list order, each
 // with its build item. The model part is streamed into the archive as it is
-// formatted.
+// formatted, in pieces made on worker threads when the meshes are large;
+// the bytes are the same however many threads there are.
 // Throws std::runtime_error with a user-facing text when a position is not
 // finite (see requireFiniteMeshes; before anything is written) or when the
 // package would pass the limits of a ZIP file (see zipStored).

@@ -88,6 +88,18 @@ __attribute__((target("pclmul,sse2"))) uint32_t crcFolded(uint32_t c, const unsi
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
 }
 
+// a * b modulo the polynomial, both bit-reflected (bit 31 is x^0); a is not 0.
+uint32_t multiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 1u << 31;; m >>= 1) {
+    if (a & m) {
+      product ^= b;
+      if ((a & (m - 1)) == 0) return product;
+    }
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+}
+
 bool haveClmul() {
   static const bool have = __builtin_cpu_supports("pclmul");
   return have;
@@ -108,6 +120,18 @@ uint32_t crc32Update(uint32_t crc, std::string_view bytes) {
 }
 
 uint32_t crc32(std::string_view bytes) { return crc32Finish(crc32Update(kCrc32Start, bytes)); }
+
+uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondSize) {
+  // Appending n bytes multiplies the first run's checksum by x^(8n); the
+  // power is found by squaring x^8.
+  uint32_t shift = 1u << 31;   // x^0
+  uint32_t square = 1u << 23;  // x^8
+  for (uint64_t n = secondSize; n > 0; n >>= 1) {
+    if (n & 1) shift = multiplyModP(square, shift);
+    square = multiplyModP(square, square);
+  }
+  return multiplyModP(shift, first) ^ second;
+}
 
 // The archive must stay within the classic form: every size and offset below
 // the ZIP64 markers. Checked before any byte of more data is read.
@@ -141,6 +165,13 @@ void ZipWriter::beginEntry(const std::string& name) {
 void ZipWriter::write(const char* data, size_t size) {
   checkRoom(46 + openName_.size() + size);
   crc_ = crc32Update(crc_, std::string_view(data, size));
+  sink_.append(data, size);
+  dataSize_ += size;
+}
+
+void ZipWriter::write(const char* data, size_t size, uint32_t crc) {
+  checkRoom(46 + openName_.size() + size);
+  crc_ = crc32Finish(crc32Combine(crc32Finish(crc_), crc, size));
   sink_.append(data, size);
   dataSize_ += size;
 }

@@ -38,6 +38,9 @@ class ZipWriter {
   // Starts an entry whose bytes follow through write until endEntry.
   void beginEntry(const std::string& name);
   void write(const char* data, size_t size);
+  // The same for bytes whose CRC-32 the caller has already taken
+  // (crc == crc32 of the bytes), as the pieces formatted on other threads are.
+  void write(const char* data, size_t size, uint32_t crc);
   void endEntry();
   // Appends the central directory and the end record.
   void finish();
@@ -62,5 +65,9 @@ uint32_t crc32(std::string_view bytes);
 constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
 uint32_t crc32Update(uint32_t crc, std::string_view bytes);
 inline uint32_t crc32Finish(uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
+
+// The CRC-32 of two byte runs one after the other, from the CRC-32 of each
+// and the length of the second.
+uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondSize);
 
 }  // namespace nv

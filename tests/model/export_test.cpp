@@ -104,6 +104,15 @@ TEST(ExportGolden, MemoryAndFileGiveTheRecordedBytes) {
   }
 }
 
+// Meshes large enough that the model part is formatted in many pieces, on
+// several threads where there are cores: the pieces, with the welded
+// vertices split among them, join into the bytes of the one-piece writer.
+TEST(ExportGolden, LargeMeshesGiveTheRecordedBytes) {
+  const std::vector<BodyMesh> meshes = {sheet(12, 20, 0.0731f, 7.25f), nearlyCollapsed(), sheet(4, 10, 3.3f, -250)};
+  const Digest golden{8622278, 0xB8194348u};
+  EXPECT_EQ(digest(nv::build3mf(meshes)), golden);
+}
+
 // A move by 1e39 once built such a body; no number in either file can
 // stand for its points.
 TEST(ExportRefusal, NonFiniteCoordinatesAreRefusedBeforeAnyByte) {

@@ -165,6 +165,31 @@ TEST(ThreeMf, PackagesThreeStoredEntries) {
   }
 }
 
+// A sink that fails part-way (a full disk) while pieces of a large package
+// are being formatted on other threads: the failure passes on at once and
+// nothing more is written.
+TEST(ThreeMf, AFailingSinkStopsTheWriter) {
+  class FailingSink final : public nv::ByteSink {
+   public:
+    void append(const char*, size_t size) override {
+      if (size_ > 100000) throw std::runtime_error("disk full");
+      size_ += size;
+    }
+    void patch(uint64_t, const char*, size_t) override {}
+    uint64_t size() const override { return size_; }
+    uint64_t size_ = 0;
+  };
+  const std::vector<BodyMesh> cubes(4000, cube());
+  FailingSink sink;
+  try {
+    nv::write3mf(cubes, sink);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "disk full");
+  }
+  EXPECT_LT(sink.size_, 100000u + 2 * 1024 * 1024);
+}
+
 TEST(ThreeMf, StandardReadersAcceptThePackage) {
   if (!nvtest::haveTool("unzip") || !nvtest::haveTool("python3")) GTEST_SKIP() << "unzip and python3 are needed";
   const nvtest::TempFolder dir;
@@ -206,6 +231,19 @@ TEST(Crc32, MatchesTheBytewiseDefinition) {
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
   }
   EXPECT_EQ(nv::crc32(big), ~c);
+}
+
+// Pieces checksummed apart, as the threads that format them do, join into
+// the checksum of the whole, for empty, odd and long second pieces.
+TEST(Crc32, CombinesPiecesIntoTheWhole) {
+  std::string bytes(100000, '\0');
+  uint32_t seed = 7;
+  for (char& ch : bytes) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string_view all(bytes);
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{13}, size_t{4096}, size_t{99999}, all.size()}) {
+    const std::string_view first = all.substr(0, cut), second = all.substr(cut);
+    EXPECT_EQ(nv::crc32Combine(nv::crc32(first), nv::crc32(second), second.size()), nv::crc32(all)) << cut;
+  }
 }
 
 TEST(ZipStored, RefusesArchivesBeyondTheClassicLimits) {

@@ -1,0 +1,68 @@
+// Text formatted in pieces on worker threads and handed on in order, so a
+// large file's formatting uses several cores while its bytes are written,
+// and only a few pieces are ever held at once.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nv {
+
+class OrderedChunks {
+ public:
+  // Appends one piece's text to its (empty) string.
+  using Format = std::function<void(std::string&)>;
+  // Takes the pieces in the order they were added: the text and its CRC-32.
+  using Consume = std::function<void(const std::string& text, uint32_t crc)>;
+
+  // `workers` threads format the pieces; with none, each piece is formatted
+  // and consumed on the caller's thread as it is added. At most `ahead`
+  // pieces are formatted or waiting at any time.
+  OrderedChunks(unsigned workers, size_t ahead, Consume consume);
+  // Stops the workers; pieces not yet consumed are dropped.
+  ~OrderedChunks();
+  OrderedChunks(const OrderedChunks&) = delete;
+  OrderedChunks& operator=(const OrderedChunks&) = delete;
+
+  // Queues a piece, first consuming finished ones on the caller's thread
+  // while the window is full. An exception from a piece's formatting or from
+  // `consume` passes on from add or finish.
+  void add(Format format);
+  // Consumes every piece still queued, in order.
+  void finish();
+
+ private:
+  struct Piece {
+    Format format;
+    std::string text;
+    uint32_t crc = 0;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  void work();
+  static void run(Piece& piece);
+  // Consumes the first piece once it is done; `lock` is released meanwhile.
+  void consumeFirst(std::unique_lock<std::mutex>& lock);
+
+  Consume consume_;
+  size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a piece was added, or stop
+  std::condition_variable done_;   // a piece was formatted
+  std::deque<Piece> pieces_;       // added and not yet consumed, in order
+  size_t taken_ = 0;               // pieces of pieces_ a worker has started
+  std::vector<std::string> spare_;  // consumed texts, kept for their capacity
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace nv
