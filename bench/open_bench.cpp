@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "model/model_file.h"
 #include "quiet_host.h"
+#include "square_sketch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,26 +22,12 @@
 
 namespace {
 
-nv::Feature rectSketch(int id, double x, double y) {
-  nv::Shape2D rect;
-  rect.id = 1;
-  rect.kind = nv::kRectangle;
-  rect.pts = {{x, y}};
-  rect.w = 10;
-  rect.h = 10;
-  nv::Feature f;
-  f.id = id;
-  f.kind = nv::kSketch;
-  f.sketch = nv::Sketch{nv::Plane{}, std::nullopt, {rect}};
-  return f;
-}
-
 // One 10 x 10 mm rectangle per step, side by side on the ground plane.
 std::string sketchFile(int steps) {
   std::vector<nv::Feature> history;
   history.reserve(steps);
   for (int id = 1; id <= steps; ++id) {
-    history.push_back(rectSketch(id, 15.0 * (id % 100), 15.0 * (id / 100)));
+    history.push_back(nvbench::squareSketch(id, 15.0 * (id % 100), 15.0 * (id / 100)));
   }
   return nv::saveModel(steps + 1, history, {}, {});
 }
@@ -48,7 +35,7 @@ std::string sketchFile(int steps) {
 // A box (sketch and push/pull), then moves of it back and forth.
 std::string moveFile(int steps) {
   nv::Model m;
-  m.addFeature(rectSketch(1, 0, 0));
+  m.addFeature(nvbench::squareSketch(1, 0, 0));
   nv::Feature push;
   push.id = 2;
   push.kind = nv::kPushPull;

@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/move_transform.h"
 #include "model/sketch_curves.h"
+#include "square_sketch.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -26,20 +27,6 @@
 namespace {
 
 constexpr int kGroups = 50;  // four steps each: sketch, push/pull, fillet, move
-
-nv::Feature sketchStep(int id, double x) {
-  nv::Shape2D rect;
-  rect.id = 1;
-  rect.kind = nv::kRectangle;
-  rect.pts = {{x, 0}};
-  rect.w = 10;
-  rect.h = 10;
-  nv::Feature f;
-  f.id = id;
-  f.kind = nv::kSketch;
-  f.sketch = nv::Sketch{nv::Plane{}, std::nullopt, {rect}};
-  return f;
-}
 
 // Every other move is a quarter turn about the body's own vertical axis.
 nv::Feature moveStep(int id, int target, int group) {
@@ -63,7 +50,7 @@ const std::vector<nv::Feature>& history() {
     for (int g = 0; g < kGroups; ++g) {
       const int base = 4 * g;
       const double x = 15.0 * g;
-      m.addFeature(sketchStep(base + 1, x));
+      m.addFeature(nvbench::squareSketch(base + 1, x, 0));
 
       const nv::SketchEntry& sketch = m.states.back().sketches.at(base + 1);
       nv::ShapeRef region{base + 1, true, sketch.profile->faceName(0), {x + 5, 5, 0}, {0, 0, 1}};

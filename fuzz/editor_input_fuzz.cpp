@@ -7,6 +7,7 @@
 #include "bench/quiet_host.h"
 #include "editor/editor.h"
 #include "editor/finite.h"
+#include "fuzz/choices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,30 +16,6 @@
 #include <vector>
 
 namespace {
-
-class Choices {
- public:
-  Choices(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-  bool more() const { return at_ < size_; }
-  int pick(int n) { return n <= 0 ? 0 : next() % n; }
-  bool flip() { return pick(2) == 1; }
-  template <typename T, size_t N>
-  const T& from(const T (&table)[N]) {
-    return table[pick(static_cast<int>(N))];
-  }
-  std::string bytes(int most) {
-    std::string text;
-    for (int n = pick(most + 1); n > 0 && more(); --n) text.push_back(static_cast<char>(next()));
-    return text;
-  }
-
- private:
-  uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
 
 // Characters a user types in the view: value characters, units, the
 // separators of several values, tool keys, and a few that mean nothing.

@@ -5,6 +5,7 @@
 // reports it stops on a wrong result: a live body that is not a solid of
 // finite, positive volume within a mesh's range, or a replay of the same
 // steps that builds something else.
+#include "fuzz/choices.h"
 #include "model/model.h"
 
 #include <cmath>
@@ -22,27 +23,8 @@ using nv::ModelState;
 using nv::ShapeRef;
 using nv::V3;
 
-// The input as a stream of small choices; past its end every choice is 0.
-class Choices {
- public:
-  Choices(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-  bool more() const { return at_ < size_; }
-  int pick(int n) { return n <= 0 ? 0 : next() % n; }
-  bool flip() { return pick(2) == 1; }
-  // Half millimetres on a small grid, so points meet, repeat and line up.
-  double coord() { return (pick(41) - 20) * 0.5; }
-  template <typename T, size_t N>
-  T from(const T (&table)[N]) {
-    return table[pick(static_cast<int>(N))];
-  }
-
- private:
-  uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+// Half millimetres on a small grid, so points meet, repeat and line up.
+double coord(Choices& in) { return (in.pick(41) - 20) * 0.5; }
 
 // Sizes a user types: ordinary ones, the edge cases of the faults found so
 // far, and values no part can have.
@@ -53,7 +35,7 @@ const double kAngles[] = {0, 90, 45, 180, -30, 1e39};
 const int kKinds[] = {nv::kSketch, nv::kSketch, nv::kPushPull, nv::kPushPull, nv::kFillet,
                       nv::kBevel,  nv::kShell,  nv::kLoft,     nv::kMove,     nv::kDeleteBody};
 
-nv::P2 point(Choices& in) { return {in.coord(), in.coord()}; }
+nv::P2 point(Choices& in) { return {coord(in), coord(in)}; }
 
 nv::Shape2D drawnShape(Choices& in, int id) {
   nv::Shape2D s;
@@ -190,10 +172,10 @@ bool nextStep(Choices& in, const ModelState& state, int id, Feature& f) {
       const nv::IdOrder& ids = f.targetIsSketch ? state.sketchOrder : state.bodyOrder;
       if (ids.empty()) return false;
       f.target = ids[in.pick(static_cast<int>(ids.size()))];
-      f.translate = {in.from(kDistances), in.coord(), in.coord()};
+      f.translate = {in.from(kDistances), coord(in), coord(in)};
       f.angle = in.from(kAngles);
-      f.axisDir = {in.coord(), in.coord(), 1};
-      f.axisPoint = {in.coord(), in.coord(), 0};
+      f.axisDir = {coord(in), coord(in), 1};
+      f.axisPoint = {coord(in), coord(in), 0};
       return true;
     }
   }
