@@ -224,7 +224,7 @@ TEST_F(ShellTest, DroppingTwoFilesOpensTheFirst) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(win::App::mainWindow, &drop);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return title() == "first - Norvale"; }, 5000)) << title().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return title() == "first - Norvale"; }, wintest::kPatience)) << title().toStdString();
   EXPECT_EQ(editor->model.features.size(), 4u);
   EXPECT_EQ(win::firstDroppedFile({QUrl("https://example.org/a.norvale"), QUrl::fromLocalFile(second)}),
             second);

@@ -40,7 +40,7 @@ class UpdateRunTest : public wintest::ProgramRun {
     program.setProcessEnvironment(environment);
     program.start(QString::fromStdString(programFile), {});
     // A run that does not end is ended with the test.
-    if (!program.waitForFinished(60000)) return -1;
+    if (!program.waitForFinished(2 * wintest::kPatience)) return -1;
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
   }
 
