@@ -188,7 +188,10 @@ TEST_F(InstallProgram, RestartStartsTheProgramWithNoArgumentsOrDescriptors) {
   nv::restartProgram(program);
   ::close(50);
   ::close(inherited);
-  for (int i = 0; i < 100 && !exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The report appears once the started script has run; a busy machine may take a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!exists(report) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(contents(report), "0 closed\n");
 }
 

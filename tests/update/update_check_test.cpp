@@ -43,7 +43,7 @@ class Mailbox {
   }
   std::unique_ptr<nv::UpdateResult> take() {
     std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !results_.empty(); });
+    arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !results_.empty(); });
     if (results_.empty()) return nullptr;
     auto result = std::move(results_.front());
     results_.pop_front();

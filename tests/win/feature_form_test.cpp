@@ -30,7 +30,7 @@ class FormTest : public PanelsTest {
     QTest::mouseClick(win::App::timeline, Qt::LeftButton, {}, chipCentre(index));
     ASSERT_NE(win::App::form, nullptr);
     QApplication::setActiveWindow(win::App::form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win::App::form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win::App::form, wintest::kPatience));
   }
 
   QRect chipOnScreen(size_t index) const {
@@ -44,6 +44,13 @@ class FormTest : public PanelsTest {
     field->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+  }
+
+  // Clicks the Suppress box's tick square: only the square and the label's
+  // text take a click, and the box is wider than both.
+  static void clickSuppress() {
+    QCheckBox* box = win::formSuppressBox;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 4, box->height() / 2));
   }
 
   static QPushButton* deleteButton() {
@@ -113,8 +120,9 @@ TEST_F(FormTest, ResultAndSuppressApplyAtOnce) {
   clickChip(1);
   win::formResultBox->setCurrentIndex(2);
   EXPECT_EQ(step(2).op, nv::kJoin);
-  QTest::mouseClick(win::formSuppressBox, Qt::LeftButton);
+  clickSuppress();
   EXPECT_TRUE(step(2).suppressed);
+  EXPECT_TRUE(win::formSuppressBox->isChecked());
   EXPECT_NE(win::App::form, nullptr);
 }
 
@@ -198,7 +206,10 @@ TEST_F(FormTest, FormOfADeletedOrReplacedStepWritesNothing) {
        [] { enterInFirstField("25"); }},
       {"replaced, Suppress",
        [](nv::Editor& e) { e.model.replaceFeature(nvtest::sketchStep(1, {nvtest::circle(8, 0, 0, 5)})); },
-       [] { QTest::mouseClick(win::formSuppressBox, Qt::LeftButton); }},
+       [] {
+         clickSuppress();
+         EXPECT_FALSE(win::formSuppressBox->isChecked()) << "the box goes back";
+       }},
       {"replaced, Delete",
        [](nv::Editor& e) { e.model.replaceFeature(nvtest::sketchStep(1, {nvtest::circle(9, 0, 0, 5)})); },
        [] { QTest::mouseClick(deleteButton(), Qt::LeftButton); }},

@@ -23,7 +23,8 @@ TEST(HostWithoutWindowsTest, CallsBeforeTheWindowsExistDoNothing) {
   host.cursorChanged();
   const size_t pending = win::timers.size();
   host.after(0, [&ran] { ran = true; });
-  QTest::qWait(20);
+  // A zero-delay timer would have gone off in this pass of the event loop.
+  QCoreApplication::processEvents();
   EXPECT_FALSE(ran);
   EXPECT_EQ(win::timers.size(), pending);
   // An editor builds against the host with no windows at all.
@@ -40,7 +41,7 @@ TEST_F(ShellTest, EqualDelaysFireInIdOrderOnceEach) {
   win::App::host.after(0.01, [&] { fired.push_back("c"); });
   EXPECT_EQ(win::timerCounter, first + 3);
   EXPECT_EQ(win::timers.size(), 3u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() >= 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() >= 3; }, wintest::kPatience));
   EXPECT_EQ(fired, (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_TRUE(win::timers.empty());
 }
@@ -53,8 +54,9 @@ TEST_F(ShellTest, AnActionMaySetATimerFromInsideItsRun) {
     ++runs;
     win::App::host.after(0.01, [&] { ++runs; });
   });
-  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, 5000));
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs == 2; }, wintest::kPatience));
+  // Nothing left pending, so nothing runs a third time.
+  EXPECT_TRUE(win::timers.empty());
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(win::timerCounter, first + 2);
 }

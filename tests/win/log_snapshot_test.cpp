@@ -15,10 +15,13 @@ namespace {
 using wintest::fileText;
 using wintest::ShellTest;
 
-// Runs the application's event loop until something ends it, at most
-// `seconds`; the loop's exit code, or -99 when time ran out.
-int runEventLoop(double seconds) {
-  QTimer::singleShot(static_cast<int>(seconds * 1000), [] { QCoreApplication::exit(-99); });
+// Runs the application's event loop until something ends it; the loop's
+// exit code, or -99 when nothing did within the tests' patience.
+int runEventLoop() {
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+  limit.start(wintest::kPatience);
   return QApplication::exec();
 }
 
@@ -67,7 +70,7 @@ TEST_F(ShellTest, UnwritableSnapshotLogsTheFailureAndEndsTheRunWithOne) {
   win::logPath = win::narrow(folder.filePath("run.log"));
   const QString path = folder.filePath("missing/folder/shot.png");
   QTimer::singleShot(0, [path] { win::takeSnapshot(path, false, 0); });
-  EXPECT_EQ(runEventLoop(10), 1);
+  EXPECT_EQ(runEventLoop(), 1);
   EXPECT_EQ(fileText(folder.filePath("run.log")), "snapshot failed: " + win::narrow(path) + "\n");
   EXPECT_FALSE(QFile::exists(path));
 }
@@ -76,9 +79,9 @@ TEST_F(ShellTest, FinishedRunEndsWithTheResultAfterTheSnapshot) {
   start();
   const QString path = folder.filePath("shot.png");
   QTimer::singleShot(0, [path] { win::takeSnapshot(path, true, 3); });
-  EXPECT_EQ(runEventLoop(10), 1);
+  EXPECT_EQ(runEventLoop(), 1);
   QTimer::singleShot(0, [path] { win::takeSnapshot(path, true, 0); });
-  EXPECT_EQ(runEventLoop(10), 0);
+  EXPECT_EQ(runEventLoop(), 0);
   EXPECT_TRUE(QFile::exists(path));
 }
 
@@ -104,7 +107,7 @@ TEST_F(ShellTest, UnknownSceneLogsTheStartLineTakesTheSnapshotAndStaysOpen) {
     QTimer::singleShot(300, [] { QCoreApplication::exit(-98); });
   });
   poll.start(20);
-  EXPECT_EQ(runEventLoop(20), -98);
+  EXPECT_EQ(runEventLoop(), -98);
   EXPECT_GE(firstLine, 500);
   EXPECT_EQ(fileText(log), "Norvale 0.3.2 (build 5)\nsnapshot " + win::narrow(shot) + "\n");
   EXPECT_TRUE(QFile::exists(shot));

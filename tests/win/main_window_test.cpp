@@ -56,7 +56,7 @@ bool hasMark(QMenu& menu, const QImage& picture, QAction* entry) {
 // The menu as it shows on opening.
 QImage openedMenu(QMenu& menu) {
   menu.popup(QPoint(10, 10));
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu, wintest::kPatience));
   QImage picture = menu.grab().toImage();
   menu.hide();
   return picture;
@@ -269,7 +269,7 @@ TEST_F(ShellTest, DroppingTwoFilesOpensTheFirst) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(win::App::mainWindow, &drop);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return title() == "first - Norvale"; }, 5000)) << title().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return title() == "first - Norvale"; }, wintest::kPatience)) << title().toStdString();
   EXPECT_EQ(editor->model.features.size(), 4u);
   EXPECT_EQ(win::firstDroppedFile({QUrl("https://example.org/a.norvale"), QUrl::fromLocalFile(second)}),
             second);
@@ -303,7 +303,7 @@ TEST_F(ShellTest, AFileDroppedOnAnyPaneOpens) {
     const QString stem = QString("dropped on %1").arg(name);
     const QString path = writeModelFile(stem + ".norvale");
     EXPECT_TRUE(dropOnto(pane, {QUrl::fromLocalFile(path)})) << name;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return title() == stem + " - Norvale"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title() == stem + " - Norvale"; }, wintest::kPatience))
         << name << ": " << title().toStdString();
   }
   EXPECT_FALSE(win::App::valueBox->text().contains("file:")) << win::App::valueBox->text().toStdString();

@@ -26,7 +26,7 @@ class ProgramRun : public ::testing::Test {
   void TearDown() override {
     if (program.state() != QProcess::NotRunning) {
       program.kill();
-      program.waitForFinished(5000);
+      program.waitForFinished(kPatience);
     }
   }
 

@@ -2,7 +2,6 @@
 // virtual display.
 #include "program_run.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,42 +21,35 @@ class ProgramTest : public wintest::ProgramRun {
     environment.insert("NORVALE_SNAPSHOT", snapshot);
     program.setProcessEnvironment(environment);
     program.start(NV_PROGRAM, arguments);
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   }
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
   bool waitForTitle(const QString& title) {
     const QString quoted = "\"" + title + "\"";
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-      for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
-        if (!line.contains(quoted + ":")) continue;
-        const QString id = line.trimmed().section(' ', 0, 0);
-        const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
-        if (pid == QString::number(program.processId())) return true;
-      }
-      QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+          for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
+            if (!line.contains(quoted + ":")) continue;
+            const QString id = line.trimmed().section(' ', 0, 0);
+            const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
+            if (pid == QString::number(program.processId())) return true;
+          }
+          return false;
+        },
+        wintest::kPatience);
   }
 
   static QString run(const QString& command, const QStringList& arguments) {
     QProcess process;
     process.start(command, arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(wintest::kPatience);
     return QString::fromUtf8(process.readAllStandardOutput());
   }
 
   bool waitForLog(const std::string& part) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-      if (log().find(part) != std::string::npos) return true;
-      QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return log().find(part) != std::string::npos; }, wintest::kPatience);
   }
 };
 
@@ -90,7 +82,7 @@ TEST_F(ProgramTest, APictureThatCannotBeSavedEndsTheRunWithOne) {
   const QString snapshot = folder.filePath("no/such/folder/shot.png");
   launch({}, snapshot);
   EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
-  ASSERT_TRUE(program.waitForFinished(20000));
+  ASSERT_TRUE(program.waitForFinished(wintest::kPatience));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
@@ -106,8 +98,8 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   environment.insert("NORVALE_SNAPSHOT", snapshot);
   program.setProcessEnvironment(environment);
   program.start("prlimit", {"--fsize=4096", NV_PROGRAM});
-  ASSERT_TRUE(program.waitForStarted(10000));
-  ASSERT_TRUE(program.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  ASSERT_TRUE(program.waitForFinished(2 * wintest::kPatience));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");

@@ -4,7 +4,6 @@
 // to look at.
 #include "program_run.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -12,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -34,7 +34,7 @@ class ScenarioProgramTest : public wintest::ProgramRun {
     }
     program.setProcessEnvironment(environment);
     program.start(NV_PROGRAM, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   }
 
   std::vector<std::string> logLines() const {
@@ -46,20 +46,17 @@ class ScenarioProgramTest : public wintest::ProgramRun {
 
   // Waits until the log holds a line equal to `line`.
   bool waitForLine(const std::string& line) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-      for (const std::string& logged : logLines()) {
-        if (logged == line) return true;
-      }
-      QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+          const std::vector<std::string> lines = logLines();
+          return std::find(lines.begin(), lines.end(), line) != lines.end();
+        },
+        2 * wintest::kPatience);
   }
 
   // Waits for the end of a run and answers its exit code; -1 when it did not end.
   int exitCode() {
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return -1;
+    if (!program.waitForFinished(2 * wintest::kPatience) || program.exitStatus() != QProcess::NormalExit) return -1;
     return program.exitCode();
   }
 

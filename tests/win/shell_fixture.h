@@ -30,6 +30,11 @@
 
 namespace wintest {
 
+// How long a test waits for a condition before it fails, in milliseconds:
+// enough for a busy 2-core machine; a passing test goes on as soon as the
+// condition holds.
+constexpr int kPatience = 60000;
+
 // The whole file; empty when it cannot be read.
 inline std::string fileText(const QString& path) {
   std::string text;
@@ -89,7 +94,7 @@ class ShellTest : public ::testing::Test {
     win::startUp(arguments);
     started = true;
     QApplication::setActiveWindow(win::App::mainWindow);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(win::App::mainWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win::App::mainWindow, kPatience));
   }
 
   // A model file holding the box with a cylinder on top; its path.

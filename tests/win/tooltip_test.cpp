@@ -69,7 +69,7 @@ TEST_F(PanelsTest, ToolbarTooltipsShowWhileTheWindowIsInactive) {
   ASSERT_FALSE(win::App::mainWindow->isActiveWindow());
   // The mouse comes to rest on the Line button.
   QTest::mouseMove(win::App::toolbar, win::toolbarButtons[2].rect.center());
-  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000)) << "no tooltip";
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, wintest::kPatience)) << "no tooltip";
   EXPECT_EQ(QToolTip::text(), "Line (L)");
 }
 

@@ -48,7 +48,7 @@ class UpdateRunTest : public wintest::ProgramRun {
   // The exit code of a started run, or -1 when it did not end by itself.
   static int finish(QProcess& process) {
     // A run that does not end is ended with the test.
-    if (!process.waitForFinished(60000)) return -1;
+    if (!process.waitForFinished(2 * wintest::kPatience)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 

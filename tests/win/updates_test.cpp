@@ -35,7 +35,7 @@ class UpdatesTest : public wintest::ShellTest {
 
   void TearDown() override {
     // A check still under way would report into the next test.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !nv::updateBusy; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !nv::updateBusy; }, wintest::kPatience));
     qunsetenv("NORVALE_FEED");
     win::restartOnExit = false;
     ShellTest::TearDown();
@@ -53,7 +53,7 @@ class UpdatesTest : public wintest::ShellTest {
 
   // Until `count` boxes have been shown and no check or download is under way.
   bool waitForMessages(size_t count) {
-    return QTest::qWaitFor([&] { return messages.size() >= count && !nv::updateBusy; }, 20000);
+    return QTest::qWaitFor([&] { return messages.size() >= count && !nv::updateBusy; }, wintest::kPatience);
   }
 
   std::optional<qlonglong> stamp() {
@@ -123,7 +123,7 @@ TEST_F(UpdatesTest, TheDailyCheckFailsSilently) {
   ASSERT_FALSE(win::timers.empty());
   win::fireTimer(win::timers.rbegin()->first);
   EXPECT_TRUE(nv::updateBusy);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !nv::updateBusy; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !nv::updateBusy; }, wintest::kPatience));
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(editor->message, "");
 }
@@ -228,7 +228,7 @@ class InstalledUpdate : public UpdatesTest {
     };
     offerUpdate(kNewProgram, nvtest::testSignature(kNewProgram));
     win::onCommand(123);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return messages.size() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return messages.size() == 3; }, wintest::kPatience));
     EXPECT_EQ(messages[1].icon, QMessageBox::Question);
     EXPECT_EQ(messages[1].text, "Norvale 0.4.0 is installed. Restart Norvale now?");
     EXPECT_EQ(messages[1].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -250,7 +250,7 @@ TEST_F(InstalledUpdate, CancellingTheSavePromptCancelsTheRestart) {
 
 TEST_F(InstalledUpdate, ClosingWithoutSavingKeepsTheRestart) {
   installAndRestart(QMessageBox::No);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !win::App::mainWindow->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !win::App::mainWindow->isVisible(); }, wintest::kPatience));
   EXPECT_TRUE(win::restartOnExit);
 }
 

@@ -25,7 +25,7 @@ class WindowManagerTest : public wintest::ShellTest {
     start();
     QMainWindow* window = win::App::mainWindow;
     // The window manager frames the window as it maps it.
-    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->windowHandle()->frameMargins().isNull(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->windowHandle()->frameMargins().isNull(); }, wintest::kPatience))
         << "openbox never framed the window";
     const QMargins frame = window->windowHandle()->frameMargins();
     const QSize expected(std::min(area.width() - frame.left() - frame.right(), win::scaled(1180)),
@@ -36,7 +36,7 @@ class WindowManagerTest : public wintest::ShellTest {
              std::abs(outer.center().x() - area.center().x()) <= 1 &&
              std::abs(outer.center().y() - area.center().y()) <= 1;
     };
-    EXPECT_TRUE(QTest::qWaitFor(placed, 10000))
+    EXPECT_TRUE(QTest::qWaitFor(placed, wintest::kPatience))
         << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
         << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
         << area.width() << "x" << area.height() << ", client " << window->width() << "x"
