@@ -104,10 +104,17 @@ bool openDocument(const QString& path) {
     showError("Could not read " + path + ".");
     return false;
   }
+  std::string failure;
   try {
     editor->load(text);
   } catch (const std::exception& error) {
-    showError(widen(error.what()));
+    failure = error.what();
+  }
+  if (!failure.empty()) {
+    // The file's text goes before the error box: after running out of
+    // memory, the box and the window's drawing need the room it holds.
+    std::string().swap(text);
+    showError(widen(failure));
     return false;
   }
   App::documentPath = path;

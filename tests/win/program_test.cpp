@@ -3,6 +3,7 @@
 #include "program_run.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,11 +29,11 @@ class ProgramTest : public wintest::ProgramRun {
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
-  bool waitForTitle(const QString& title) {
+  bool waitForTitle(const QString& title, qint64 patience = 20000) {
     const QString quoted = "\"" + title + "\"";
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < patience) {
       for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
         if (!line.contains(quoted + ":")) continue;
         const QString id = line.trimmed().section(' ', 0, 0);
@@ -113,6 +115,59 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
   EXPECT_FALSE(QFile::exists(snapshot));
   EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
+}
+
+
+// The most address space the process has held so far, in bytes; 0 when unknown.
+qint64 peakAddressSpace(qint64 pid) {
+  QFile status(QString("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return 0;
+}
+
+// Opening a file whose steps need far more memory than an address-space limit
+// leaves: the load fails whole, and the program stays, shows why and keeps
+// its untitled document. The limit is what the program held to start and
+// draw a small model, plus 512 MB; reading and rebuilding 200,000 sketch
+// steps needs several times that. One malloc arena for all threads keeps the
+// start-up's address space the same however many threads the drawing starts
+// (each arena reserves 64 MB), so the limit leaves the same room on any machine.
+TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
+  const QString small = folder.filePath("small.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(small.toStdString(),
+                                  nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {})));
+  const QString snapshot = folder.filePath("small.png");
+  QProcessEnvironment environment = runEnvironment();
+  environment.insert("MALLOC_ARENA_MAX", "1");
+  environment.insert("NORVALE_SCENE", "no-such-scene");
+  environment.insert("NORVALE_SNAPSHOT", snapshot);
+  program.setProcessEnvironment(environment);
+  program.start(NV_PROGRAM, {small});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const qint64 started = peakAddressSpace(program.processId());
+  ASSERT_GT(started, 0);
+  program.kill();
+  program.waitForFinished(5000);
+
+  std::vector<nv::Feature> steps;
+  for (int id = 1; id <= 200000; ++id) steps.push_back(nvtest::rectSketch(id, id % 100, id / 100, 5, 5));
+  const QString big = folder.filePath("big.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(big.toStdString(), nv::saveModel(200001, steps, {}, {})));
+  steps.clear();
+
+  environment.remove("NORVALE_SCENE");
+  environment.remove("NORVALE_SNAPSHOT");
+  program.setProcessEnvironment(environment);
+  program.start("prlimit", {"--as=" + QString::number(started + (qint64(512) << 20)), NV_PROGRAM, big});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // The error box, over the main window that kept its title.
+  EXPECT_TRUE(waitForTitle("Norvale", 300000));
+  EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+  EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 }  // namespace
