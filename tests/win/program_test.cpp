@@ -128,11 +128,12 @@ qint64 peakAddressSpace(qint64 pid) {
   return 0;
 }
 
-// Opening a file whose steps need far more memory than an address-space limit
-// leaves: the load fails whole, and the program stays, shows why and keeps
+// Opening a file that needs far more memory than an address-space limit
+// leaves: the open fails whole, and the program stays, shows why and keeps
 // its untitled document. The limit is what the program held to start and
-// draw a small model, plus 512 MB; reading and rebuilding 200,000 sketch
-// steps needs several times that. One malloc arena for all threads keeps the
+// draw a small model, plus a margin: 128 MB, less than the file's text (about
+// 220 MB), fails the read; 512 MB fails the rebuild of 200,000 sketch steps,
+// which needs several times that. One malloc arena for all threads keeps the
 // start-up's address space the same however many threads the drawing starts
 // (each arena reserves 64 MB), so the limit leaves the same room on any machine.
 TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
@@ -162,12 +163,17 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
   environment.remove("NORVALE_SCENE");
   environment.remove("NORVALE_SNAPSHOT");
   program.setProcessEnvironment(environment);
-  program.start("prlimit", {"--as=" + QString::number(started + (qint64(512) << 20)), NV_PROGRAM, big});
-  ASSERT_TRUE(program.waitForStarted(10000));
-  // The error box, over the main window that kept its title.
-  EXPECT_TRUE(waitForTitle("Norvale", 300000));
-  EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
-  EXPECT_EQ(program.state(), QProcess::Running);
+  for (const qint64 margin : {128, 512}) {
+    SCOPED_TRACE(margin);
+    program.start("prlimit", {"--as=" + QString::number(started + (margin << 20)), NV_PROGRAM, big});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The error box, over the main window that kept its title.
+    EXPECT_TRUE(waitForTitle("Norvale", 300000));
+    EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(5000);
+  }
 }
 
 }  // namespace
