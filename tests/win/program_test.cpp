@@ -34,6 +34,7 @@ class ProgramTest : public wintest::ProgramRun {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < patience) {
+      if (program.state() == QProcess::NotRunning) return false;
       for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
         if (!line.contains(quoted + ":")) continue;
         const QString id = line.trimmed().section(' ', 0, 0);
