@@ -2,6 +2,7 @@
 #include "model/file_io.h"
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,17 +130,16 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes) {
 }
 
 bool readFile(const std::string& path, std::string& out) {
-  FILE* f = openUtf8(path, "rb");
+  // Closed however the read ends, also when memory for the text runs out.
+  const std::unique_ptr<FILE, int (*)(FILE*)> f(openUtf8(path, "rb"), std::fclose);
   if (!f) return false;
   std::string content;
   char chunk[65536];
   size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
   // A read error must not pass for the end of the file: the caller would
   // take the truncated text for the whole and might write it back.
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return false;
+  if (std::ferror(f.get()) != 0) return false;
   out = std::move(content);
   return true;
 }

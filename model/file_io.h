@@ -25,7 +25,8 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes);
 bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write);
 
 // The whole content of the file at `path` into `out`. False, with `out`
-// untouched, when the file cannot be opened or a read fails part-way.
+// untouched, when the file cannot be opened or a read fails part-way;
+// std::bad_alloc, with the file closed, when the text does not fit in memory.
 bool readFile(const std::string& path, std::string& out);
 
 // The file opened with the C library; null on failure. `mode` is plain ASCII

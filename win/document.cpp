@@ -11,6 +11,8 @@
 #include <QMainWindow>
 
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace win {
 
@@ -99,15 +101,24 @@ void openDocumentDialog() {
 bool openDocument(const QString& path) {
   nv::Editor* editor = App::editor;
   if (!editor) return false;
-  std::string text;
-  if (!nv::readFile(narrow(path), text)) {
-    showError("Could not read " + path + ".");
+  // Reading the file or rebuilding its model may run out of memory. The
+  // file's text goes out of scope before any error box: the box and the
+  // window's drawing need the room it holds.
+  bool read = false;
+  std::optional<std::string> failure;
+  try {
+    std::string text;
+    read = nv::readFile(narrow(path), text);
+    if (read) editor->load(text);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    showError(widen(*failure));
     return false;
   }
-  try {
-    editor->load(text);
-  } catch (const std::exception& error) {
-    showError(widen(error.what()));
+  if (!read) {
+    showError("Could not read " + path + ".");
     return false;
   }
   App::documentPath = path;

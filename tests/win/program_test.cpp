@@ -2,6 +2,7 @@
 // virtual display.
 #include "program_run.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,10 +28,12 @@ class ProgramTest : public wintest::ProgramRun {
 
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display).
-  bool waitForTitle(const QString& title) {
+  bool waitForTitle(const QString& title, int patience = wintest::kPatience) {
     const QString quoted = "\"" + title + "\"";
-    return QTest::qWaitFor(
+    bool ended = false;
+    const bool seen = QTest::qWaitFor(
         [&] {
+          if (program.state() == QProcess::NotRunning) return ended = true;
           for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
             if (!line.contains(quoted + ":")) continue;
             const QString id = line.trimmed().section(' ', 0, 0);
@@ -38,7 +42,8 @@ class ProgramTest : public wintest::ProgramRun {
           }
           return false;
         },
-        wintest::kPatience);
+        patience);
+    return seen && !ended;
   }
 
   static QString run(const QString& command, const QStringList& arguments) {
@@ -105,6 +110,65 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   EXPECT_EQ(log(), "Norvale 0.3.2 (build 5)\nsnapshot failed: " + snapshot.toStdString() + "\n");
   EXPECT_FALSE(QFile::exists(snapshot));
   EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
+}
+
+
+// The most address space the process has held so far, in bytes; 0 when unknown.
+qint64 peakAddressSpace(qint64 pid) {
+  QFile status(QString("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return 0;
+}
+
+// Opening a file that needs far more memory than an address-space limit
+// leaves: the open fails whole, and the program stays, shows why and keeps
+// its untitled document. The limit is what the program held to start and
+// draw a small model, plus a margin: 128 MB, less than the file's text (about
+// 220 MB), fails the read; 512 MB fails the rebuild of 200,000 sketch steps,
+// which needs several times that. One malloc arena for all threads keeps the
+// start-up's address space the same however many threads the drawing starts
+// (each arena reserves 64 MB), so the limit leaves the same room on any machine.
+TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
+  const QString small = folder.filePath("small.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(small.toStdString(),
+                                  nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {})));
+  const QString snapshot = folder.filePath("small.png");
+  QProcessEnvironment environment = runEnvironment();
+  environment.insert("MALLOC_ARENA_MAX", "1");
+  environment.insert("NORVALE_SCENE", "no-such-scene");
+  environment.insert("NORVALE_SNAPSHOT", snapshot);
+  program.setProcessEnvironment(environment);
+  program.start(NV_PROGRAM, {small});
+  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const qint64 started = peakAddressSpace(program.processId());
+  ASSERT_GT(started, 0);
+  program.kill();
+  program.waitForFinished(wintest::kPatience);
+
+  std::vector<nv::Feature> steps;
+  for (int id = 1; id <= 200000; ++id) steps.push_back(nvtest::rectSketch(id, id % 100, id / 100, 5, 5));
+  const QString big = folder.filePath("big.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(big.toStdString(), nv::saveModel(200001, steps, {}, {})));
+  steps.clear();
+
+  environment.remove("NORVALE_SCENE");
+  environment.remove("NORVALE_SNAPSHOT");
+  program.setProcessEnvironment(environment);
+  for (const qint64 margin : {128, 512}) {
+    SCOPED_TRACE(margin);
+    program.start("prlimit", {"--as=" + QString::number(started + (margin << 20)), NV_PROGRAM, big});
+    ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+    // The error box, over the main window that kept its title.
+    EXPECT_TRUE(waitForTitle("Norvale", 5 * wintest::kPatience));
+    EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(wintest::kPatience);
+  }
 }
 
 }  // namespace
