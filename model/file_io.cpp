@@ -70,9 +70,10 @@ class FileSink final : public ByteSink {
   uint64_t startedTo_ = 0;  // writeback has been started up to here
 };
 
+}  // namespace
+
 // A rename is a change of the folder, which reaches the disk only when the
-// folder itself is flushed. Not every file system can flush a folder; the
-// new content stands in the file either way.
+// folder itself is flushed.
 void syncFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -81,8 +82,6 @@ void syncFolderOf(const std::string& path) {
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write) {
   const std::string tmp = path + ".tmp";

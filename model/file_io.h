@@ -24,6 +24,10 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes);
 // passes on.
 bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write);
 
+// Flushes the folder holding `path`, so that a rename in it survives a power
+// cut. Not every file system can flush a folder; then it does nothing.
+void syncFolderOf(const std::string& path);
+
 // The whole content of the file at `path` into `out`. False, with `out`
 // untouched, when the file cannot be opened or a read fails part-way;
 // std::bad_alloc, with the file closed, when the text does not fit in memory.

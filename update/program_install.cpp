@@ -4,6 +4,8 @@
 // place is exactly what was checked.
 #include "update/program_file.h"
 
+#include "model/file_io.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -78,16 +80,6 @@ std::string writeNewFile(const std::string& prefix, const std::string& bytes, mo
   if (ok) return path;
   ::unlink(path.c_str());
   return {};
-}
-
-// Makes the renames in the folder holding `path` durable.
-void syncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 std::string replaceProgramFile(const std::string& path, const std::string& bytes) {
