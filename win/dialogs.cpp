@@ -3,6 +3,7 @@
 #include "win/app.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -17,8 +18,7 @@ QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::Use
 
 QString chooseFileWithDialog(const FileRequest& request) {
   QFileDialog dialog(App::mainWindow);
-  const QString folder = startFolder(request);
-  if (!folder.isEmpty()) dialog.setDirectory(folder);
+  dialog.setDirectory(startFolder());
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(request.filter);
@@ -56,11 +56,14 @@ Dialogs realDialogs() {
 
 }  // namespace
 
-QString startFolder(const FileRequest& request) {
-  if (request.save && request.defaultExtension == "norvale" && !App::documentPath.isEmpty())
-    return QFileInfo(App::documentPath).absolutePath();
+QString startFolder() {
+  const auto existing = [](const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); };
+  if (!App::documentPath.isEmpty()) {
+    const QString document = QFileInfo(App::documentPath).absolutePath();
+    if (existing(document)) return document;
+  }
   const QString last = userSettings().value("LastFolder").toString();
-  return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+  return existing(last) ? last : QDir::homePath();
 }
 
 void rememberFolder(const QString& chosenPath) {

@@ -34,11 +34,11 @@ struct Dialogs {
   std::function<int(const QStringList& labels)> choosePopupEntry;
 };
 
-// The folder a real file chooser starts in: saving a model that has a file
-// proposes that file's folder; every other chooser starts in the folder of
-// the file last chosen, kept in the user's settings file as "LastFolder".
-// Empty when there is neither (the chooser's own default).
-QString startFolder(const FileRequest& request);
+// The folder a real file chooser starts in: the open document's folder when
+// there is one, else the folder of the file last chosen (kept in the user's
+// settings file as "LastFolder"), else the home folder. A folder that has
+// gone since is passed over.
+QString startFolder();
 
 // Keeps the folder of a chosen file for the next chooser.
 void rememberFolder(const QString& chosenPath);
