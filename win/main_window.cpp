@@ -41,7 +41,19 @@ class ClientArea : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 200, 200)); }
 };
 
-void applyMinimumSize(QWidget& window) { window.setMinimumSize(scaled(720), scaled(480)); }
+// 720 x 480 logical pixels, but no more than the screen's work area leaves
+// beside the window manager's frame: on a small screen at a large scale the
+// whole window stays on the screen, its panes keeping their sizes and the
+// view taking what is left.
+void applyMinimumSize(QWidget& window, const QRect& area, const QMargins& frame) {
+  window.setMinimumSize(std::min(scaled(720), area.width() - frame.left() - frame.right()),
+                        std::min(scaled(480), area.height() - frame.top() - frame.bottom()));
+}
+
+// The window manager's frame around the window; none before it is framed.
+QMargins frameOf(const QWidget& window) {
+  return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+}
 
 }  // namespace
 
@@ -62,7 +74,7 @@ MainWindow::MainWindow() {
   App::timeline = createTimeline(client);
   App::statusBar = createStatusBar(client);
   App::tip = new TipWindow(this);
-  applyMinimumSize(*this);
+  applyMinimumSize(*this, QGuiApplication::primaryScreen()->availableGeometry(), QMargins());
 }
 
 MainWindow::~MainWindow() {
@@ -98,7 +110,9 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::placeOnScreen() {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QMargins frame = frameOf(*this);
+  // A window is never made smaller than its minimum size.
+  applyMinimumSize(*this, area, frame);
   const int width = std::min(area.width() - frame.left() - frame.right(), scaled(1180));
   const int height = std::min(area.height() - frame.top() - frame.bottom(), scaled(760));
   resize(width, height);
@@ -120,7 +134,7 @@ bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::ScreenChangeInternal) {
     createUiFonts();
     if (App::valueBox) App::valueBox->setFont(App::font);
-    applyMinimumSize(*this);
+    applyMinimumSize(*this, screen()->availableGeometry(), frameOf(*this));
     layoutMainWindow();
   }
   return handled;

@@ -18,9 +18,11 @@ class MainWindow : public QMainWindow {
 
   // Centres the window on the primary screen's available area at 1180 x 760
   // logical pixels at most, so that the whole frame, the window manager's
-  // title bar and borders included, fits that area. The frame is known only
-  // once the window manager has framed the shown window: until then it
-  // counts as none, and the window places itself once more when it appears.
+  // title bar and borders included, fits that area. Where the area is
+  // smaller than the minimum size (720 x 480 logical pixels), the minimum
+  // yields to it. The frame is known only once the window manager has
+  // framed the shown window: until then it counts as none, and the window
+  // places itself once more when it appears.
   void placeOnScreen();
 
  protected:

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs a test program on a virtual screen of the given size (WIDTHxHEIGHT)
 # of its own, managed by openbox, so that windows get a real window
-# manager's frame and placement:
-#   wm_display.sh 1366x768 program [arguments]
+# manager's frame and placement. The desktop's font DPI is set as a desktop
+# sets it, as the X resource Xft.dpi, before openbox and the program start:
+#   wm_display.sh 1366x768 192 program [arguments]
 set -u
 size=$1
-shift
+dpi=$2
+shift 2
 dir=$(mktemp -d)
 wm=
 trap 'rm -rf "$dir"' EXIT
@@ -23,6 +25,11 @@ if ! read -r -t 30 number <"$dir/display"; then
   exit 1
 fi
 export DISPLAY=":$number"
+if ! echo "Xft.dpi: $dpi" | xrdb -nocpp -merge || ! xrdb -query | grep -qx "Xft.dpi:[[:space:]]*$dpi"; then
+  echo "wm_display: could not set the X resource Xft.dpi to $dpi" >&2
+  stop
+  exit 1
+fi
 # Openbox with its defaults, apart from the user's own configuration.
 XDG_CONFIG_HOME="$dir" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 wm=$!
