@@ -3,7 +3,7 @@
 # `cmake --install build --prefix ~/.local` would, and checks that the
 # desktop then knows it: the program and its licences in place, a valid
 # desktop entry that starts the installed program, the icon, and .norvale
-# files of the program's own type, opened with it.
+# files of the program's own type, shown with its icon and opened with it.
 #   install_test.sh BUILD_DIR
 set -u
 export LC_ALL=C
@@ -42,5 +42,14 @@ type=$(XDG_DATA_HOME="$prefix/share" gio info -a standard::content-type "$prefix
 [ "$type" = application/x-norvale ] || fail "a .norvale file is of type '$type'"
 XDG_DATA_HOME="$prefix/share" gio mime application/x-norvale | grep -q '^Default application.*norvale\.desktop' ||
   fail "the desktop does not open model files with Norvale: $(XDG_DATA_HOME="$prefix/share" gio mime application/x-norvale)"
+# The icon the desktop shows for a model file: the one the MIME type names,
+# found in the installed hicolor theme.
+icons=$(XDG_DATA_HOME="$prefix/share" gio info -a standard::icon "$prefix/part.norvale" |
+  sed -n 's/^ *standard::icon: //p')
+[ "${icons%%,*}" = application-x-norvale ] || fail "a model file's icons are '$icons'"
+grep -qx 'application/x-norvale:application-x-norvale' "$prefix/share/mime/icons" ||
+  fail "the MIME type names no icon: $(cat "$prefix/share/mime/icons" 2>&1)"
+[ -s "$prefix/share/icons/hicolor/scalable/mimetypes/application-x-norvale.svg" ] ||
+  fail "no model-file icon in the hicolor theme: $(ls -R "$prefix/share/icons" 2>&1)"
 
 [ "$failures" -eq 0 ]
