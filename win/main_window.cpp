@@ -111,7 +111,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::placeOnScreen() {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QMargins frame = frameOf(*this);
-  // A window is never made smaller than its minimum size.
+  // The minimum first: a window is never made smaller than it.
   applyMinimumSize(*this, area, frame);
   const int width = std::min(area.width() - frame.left() - frame.right(), scaled(1180));
   const int height = std::min(area.height() - frame.top() - frame.bottom(), scaled(760));
