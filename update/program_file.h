@@ -11,17 +11,23 @@ namespace nv {
 // names the ".old" file instead.
 std::string readProgramPath();
 
-// Puts `bytes` in place as the program file at `path`, keeping its permission
-// bits, and keeps the previous file as path + ".old". One install at a time:
-// each holds an exclusive lock on path + ".lock" throughout (removed when it
-// ends) and is refused while another holds it. The new file is written to a
-// name of its own, path + ".new." + six random characters, created
-// exclusively (never through a planted link) with mode 0600 and flushed;
-// then the old file is linked as ".old" and the new one renamed over `path`,
-// so `path` never goes missing. Where the link cannot be made, `path` is
-// renamed to ".old" and the new file renamed after it. The folder is synced
-// after the renames. Empty on success, else the failure text:
+// Puts `bytes`, a program file that checkProgramMarker accepts, in place as
+// the program file at `path`, keeping its permission bits, and keeps the
+// file it replaces as path + ".old". One install at a time: each holds an
+// exclusive lock on path + ".lock" throughout (removed when it ends) and is
+// refused while another holds it. Under the lock it first removes the new
+// files that earlier installs stopped part-way left behind, then installs
+// only when `bytes` is newer than the file now at `path`
+// (checkNewerThanInstalled): another copy may have installed a newer build
+// meanwhile. The new file is written to a name of its own, path + ".new." +
+// six random characters, created exclusively (never through a planted link)
+// with mode 0600 and flushed; then the old file is linked as ".old" and the
+// new one renamed over `path`, so `path` never goes missing. Where the link
+// cannot be made, `path` is renamed to ".old" and the new file renamed after
+// it. The folder is synced after the renames. Empty on success, else the
+// failure text:
 //   "another update of Norvale is being installed"   nothing changed
+//   the texts of checkNewerThanInstalled              nothing changed
 //   "Norvale's folder cannot be written to"          nothing changed, no new file
 //   "the running Norvale could not be moved aside"   nothing changed, no new file
 //   "the new Norvale could not be put in place"      `path` holds the previous

@@ -1,18 +1,22 @@
 // Replacing the program file. One install at a time holds the lock beside
 // the program file; the verified bytes go to a file of this install's own,
 // which only this user can touch until it is complete, so what ends up in
-// place is exactly what was checked.
+// place is exactly what was checked, and only over an older build.
 #include "update/program_file.h"
 
 #include "model/file_io.h"
+#include "update/program_marker.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace nv {
@@ -82,10 +86,42 @@ std::string writeNewFile(const std::string& prefix, const std::string& bytes, mo
   return {};
 }
 
+// The characters mkostemp puts in place of "XXXXXX", whatever the locale.
+bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Removes the new files of earlier installs that were stopped part-way:
+// regular files of this user named as writeNewFile names them beside
+// `path`, never following a link. Only under the lock, when no install is
+// writing one.
+void removeStaleNewFiles(const std::string& path) {
+  const std::filesystem::path program(path);
+  const std::string prefix = program.filename().string() + ".new.";
+  const std::string folder = program.has_parent_path() ? program.parent_path().string() : ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !std::all_of(name.begin() + prefix.size(), name.end(), isNameCharacter)) {
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 std::string replaceProgramFile(const std::string& path, const std::string& bytes) {
   const std::string old = path + ".old";
   struct stat current {};
   if (::stat(path.c_str(), &current) != 0) return kCannotMoveAside;
+  // Another copy may have put a newer build in place since this one started.
+  const int installed = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string refused = checkNewerThanInstalled(bytes, installed);
+  if (installed >= 0) ::close(installed);
+  if (!refused.empty()) return refused;
   const std::string fresh = writeNewFile(path + ".new", bytes, current.st_mode & 0777);
   if (fresh.empty()) return kCannotWrite;
   ::unlink(old.c_str());
@@ -112,6 +148,7 @@ std::string installProgramFile(const std::string& path, const std::string& bytes
   InstallLock lock(path + ".lock");
   std::string error = lock.take();
   if (!error.empty()) return error;
+  removeStaleNewFiles(path);
   error = replaceProgramFile(path, bytes);
   syncFolderOf(path);
   return error;

@@ -4,6 +4,8 @@
 // marker inside the signed bytes, never by what the feed claims.
 #pragma once
 
+#include "update/update_result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -30,14 +32,44 @@ struct ProgramMarkerNote {
   char platform[28];
 };
 
+// The marker of a program of `build` for `platform`. Only the program's own
+// object defines it in a note section (the program's build files); a test
+// program or a library that links the updater carries none, so it never
+// passes for Norvale.
+constexpr ProgramMarkerNote programMarkerNote(std::int32_t build = kNorvaleBuild,
+                                              const char* platform = kNorvalePlatform) {
+  ProgramMarkerNote note{};
+  note.nameSize = sizeof note.name;
+  note.descriptorSize = sizeof note.build + sizeof note.platform;
+  note.type = kProgramMarkerType;
+  const char owner[] = "Norvale";
+  for (unsigned i = 0; i < sizeof owner; ++i) note.name[i] = owner[i];
+  note.build = build;
+  for (unsigned i = 0; platform[i] != '\0' && i + 1 < sizeof note.platform; ++i) note.platform[i] = platform[i];
+  return note;
+}
+
 // Whether `bytes`, a signed program file, may replace the running program
-// (build kNorvaleBuild on kNorvalePlatform). Empty when it may, else the
-// failure text:
+// (build kNorvaleBuild on kNorvalePlatform). It must be a program this
+// machine can start (an executable or position-independent ELF file for
+// this class, byte order and machine, with a valid interpreter or none, and
+// its entry point in an executable loadable segment, every loadable segment
+// within the file) that holds exactly one marker among its notes. Empty when
+// it may, else the failure text:
 //   "the download is not a Norvale program, so it was not installed"
-//       not an ELF file, or no marker
+//       not an ELF file, not a program that starts, no marker or several
 //   "the download is Norvale for another platform, so it was not installed"
 //       another ELF class, byte order or machine, or another platform text
 //   "the download (build N) is not newer than this Norvale (build M), so it was not installed"
 std::string checkProgramMarker(const std::string& bytes);
+
+// Whether `bytes`, which checkProgramMarker accepts, is newer than the
+// program file open for reading as `installed` (read in place, the offset
+// untouched; -1 when it could not be opened). Another copy may have
+// installed a newer build since this one started. Empty when it is, else:
+//   "the installed Norvale's build could not be read, so the download was not installed"
+//       the file cannot be read, or is not a Norvale program for this platform
+//   "the download (build N) is not newer than the installed Norvale (build M), so it was not installed"
+std::string checkNewerThanInstalled(const std::string& bytes, int installed);
 
 }  // namespace nv

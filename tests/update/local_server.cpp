@@ -124,6 +124,7 @@ void LocalServer::answer(int connection) {
     auto it = replies_.find(path);
     if (it != replies_.end()) reply = it->second;
   }
+  if (reply.onRequest) reply.onRequest();
   switch (reply.shape) {
     case Reply::kStallBeforeHeaders:
       stall();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ struct Reply {
   std::string body;
   Shape shape;
   std::string location;  // a Location header when not empty
+  // Run on the server's thread when the request has come in, before the
+  // reply goes out: what happens elsewhere while a client waits for it.
+  std::function<void()> onRequest;
 };
 
 inline Reply redirectTo(const std::string& location) {

@@ -1,5 +1,6 @@
-// Program files for the updater's marker tests: a small ELF file made from
-// scratch with a marker of any build and platform, and the marker of a real
+// Program files for the updater's marker tests: a small ELF program made
+// from scratch with a marker of any build and platform, its headers changed
+// as a broken or foreign file would have them, and the marker of a real
 // program's bytes rewritten, as an older, a foreign or an unmarked release
 // would carry it.
 #pragma once
@@ -16,14 +17,7 @@
 namespace nvtest {
 
 inline nv::ProgramMarkerNote markerNote(int build, const std::string& platform) {
-  nv::ProgramMarkerNote note{};
-  note.nameSize = sizeof note.name;
-  note.descriptorSize = sizeof note.build + sizeof note.platform;
-  note.type = nv::kProgramMarkerType;
-  std::memcpy(note.name, "Norvale", 8);
-  note.build = build;
-  std::strncpy(note.platform, platform.c_str(), sizeof note.platform - 1);
-  return note;
+  return nv::programMarkerNote(build, platform.c_str());
 }
 
 template <typename T>
@@ -43,13 +37,25 @@ struct ElfShape {
   unsigned char elfClass = ELFCLASS64;
   unsigned char byteOrder = ELFDATA2LSB;
   std::uint16_t machine = kThisMachine;
+  std::string interpreter = "/lib64/ld-linux-x86-64.so.2";  // empty: a static program
 };
 
-// A 64-bit ELF header, one note segment holding a build-id-like note and
-// then `notes`, and nothing else; `segmentSize` overrides the segment's
-// size in the program header when not 0.
+// A 64-bit position-independent program: its ELF header, one loadable
+// executable segment over the whole file holding the entry point, the
+// interpreter's path unless static, and one note segment holding a
+// build-id-like note and then `notes`; `segmentSize` overrides the note
+// segment's size in its header when not 0.
 inline std::string elfWithNotes(const std::string& notes, ElfShape shape = {}, std::uint64_t segmentSize = 0) {
   const std::string gnuNote = bytesOf(Elf64_Nhdr{4, 8, NT_GNU_BUILD_ID}) + std::string("GNU\0", 4) + "12345678";
+  const std::string code(16, '\xc3');
+  std::string interpreter = shape.interpreter;
+  if (!interpreter.empty()) interpreter.resize((interpreter.size() + 4) / 4 * 4, '\0');
+  const std::uint16_t segments = shape.interpreter.empty() ? 2 : 3;
+  const std::uint64_t interpreterAt = sizeof(Elf64_Ehdr) + segments * sizeof(Elf64_Phdr);
+  const std::uint64_t notesAt = interpreterAt + interpreter.size();
+  const std::uint64_t codeAt = notesAt + gnuNote.size() + notes.size();
+  const std::uint64_t size = codeAt + code.size();
+
   Elf64_Ehdr header{};
   std::memcpy(header.e_ident, ELFMAG, SELFMAG);
   header.e_ident[EI_CLASS] = shape.elfClass;
@@ -58,23 +64,50 @@ inline std::string elfWithNotes(const std::string& notes, ElfShape shape = {}, s
   header.e_type = ET_DYN;
   header.e_machine = shape.machine;
   header.e_version = EV_CURRENT;
+  header.e_entry = codeAt;
   header.e_phoff = sizeof header;
   header.e_ehsize = sizeof header;
   header.e_phentsize = sizeof(Elf64_Phdr);
-  header.e_phnum = 1;
-  Elf64_Phdr segment{};
-  segment.p_type = PT_NOTE;
-  segment.p_flags = PF_R;
-  segment.p_offset = sizeof header + sizeof segment;
-  segment.p_filesz = segmentSize != 0 ? segmentSize : gnuNote.size() + notes.size();
-  segment.p_memsz = segment.p_filesz;
-  segment.p_align = 4;
-  return bytesOf(header) + bytesOf(segment) + gnuNote + notes;
+  header.e_phnum = segments;
+  Elf64_Phdr load{PT_LOAD, PF_R | PF_X, 0, 0, 0, size, size, 0x1000};
+  Elf64_Phdr note{PT_NOTE, PF_R, notesAt, notesAt, notesAt, 0, 0, 4};
+  note.p_filesz = note.p_memsz = segmentSize != 0 ? segmentSize : gnuNote.size() + notes.size();
+  Elf64_Phdr interp{PT_INTERP, PF_R, interpreterAt, interpreterAt, interpreterAt, interpreter.size(),
+                    interpreter.size(), 1};
+  std::string file = bytesOf(header) + bytesOf(load) + bytesOf(note);
+  if (!interpreter.empty()) file += bytesOf(interp);
+  return file + interpreter + gnuNote + notes + code;
 }
 
 // A program file for this machine with a marker of `build` and `platform`.
-inline std::string markedProgram(int build, const std::string& platform = nv::kNorvalePlatform) {
-  return elfWithNotes(bytesOf(markerNote(build, platform)));
+inline std::string markedProgram(int build, const std::string& platform = nv::kNorvalePlatform,
+                                 const ElfShape& shape = {}) {
+  return elfWithNotes(bytesOf(markerNote(build, platform)), shape);
+}
+
+// `program` with its 64-bit ELF header changed by `change`.
+template <typename Change>
+std::string withHeader(std::string program, Change change) {
+  Elf64_Ehdr header{};
+  std::memcpy(&header, program.data(), sizeof header);
+  change(header);
+  return program.replace(0, sizeof header, bytesOf(header));
+}
+
+// `program` with each of its segments of `type` changed by `change`.
+template <typename Change>
+std::string withSegments(std::string program, std::uint32_t type, Change change) {
+  Elf64_Ehdr header{};
+  std::memcpy(&header, program.data(), sizeof header);
+  for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
+    const std::uint64_t at = header.e_phoff + i * sizeof(Elf64_Phdr);
+    Elf64_Phdr segment{};
+    std::memcpy(&segment, program.data() + at, sizeof segment);
+    if (segment.p_type != type) continue;
+    change(segment);
+    program.replace(at, sizeof segment, bytesOf(segment));
+  }
+  return program;
 }
 
 // Where the marker of `program` starts; throws when it has none.
@@ -88,6 +121,30 @@ inline size_t markerOffset(const std::string& program) {
 // `program` with its marker rewritten to `build` and `platform`.
 inline std::string withMarker(std::string program, int build, const std::string& platform = nv::kNorvalePlatform) {
   return program.replace(markerOffset(program), sizeof(nv::ProgramMarkerNote), bytesOf(markerNote(build, platform)));
+}
+
+// `program` with a second marker, of `build`, written over the notes ahead
+// of its own in the same note segment, so that it comes first; the room left
+// over becomes a note of no meaning. Throws when the notes ahead are too few.
+inline std::string withMarkerAhead(std::string program, int build) {
+  const size_t own = markerOffset(program);
+  Elf64_Ehdr header{};
+  std::memcpy(&header, program.data(), sizeof header);
+  for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    std::memcpy(&segment, program.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_NOTE || own < segment.p_offset || own >= segment.p_offset + segment.p_filesz) continue;
+    const size_t room = own - segment.p_offset;
+    const size_t filler = room - sizeof(nv::ProgramMarkerNote);
+    if (room < sizeof(nv::ProgramMarkerNote) || (filler != 0 && filler < sizeof(Elf64_Nhdr))) break;
+    std::string notes = bytesOf(markerNote(build, nv::kNorvalePlatform));
+    if (filler != 0) {
+      const Elf64_Nhdr blank{0, static_cast<Elf64_Word>(filler - sizeof(Elf64_Nhdr)), 0};
+      notes += bytesOf(blank) + std::string(blank.n_descsz, '\0');
+    }
+    return program.replace(segment.p_offset, room, notes);
+  }
+  throw std::runtime_error("no room for a marker ahead of the program's own");
 }
 
 // `program` with the owner of its marker renamed, so that it carries none.

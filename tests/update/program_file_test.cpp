@@ -23,7 +23,12 @@ namespace {
 using nvtest::contents;
 using nvtest::exists;
 
-const std::string kNewProgram = "#!/bin/sh\necho norvale 0.4.0\n";
+const std::string kNewProgram = nvtest::markedProgram(nv::kNorvaleBuild + 1);
+
+std::string notNewerThanInstalled(int build, int installed) {
+  return "the download (build " + std::to_string(build) + ") is not newer than the installed Norvale (build " +
+         std::to_string(installed) + "), so it was not installed";
+}
 
 ino_t inode(const std::string& path) {
   struct stat st {};
@@ -98,26 +103,107 @@ TEST_F(InstallProgram, NewFileThatCannotBeWrittenChangesNothing) {
   expectUntouched();
 }
 
-// While one install holds the lock, another is refused and changes nothing.
+// While one install holds the lock, another is refused and changes nothing,
+// not even the new file the holder is writing.
 TEST_F(InstallProgram, SecondInstallWhileOneHoldsTheLockIsRefused) {
   const int held = ::open((program + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  nvtest::put(program + ".new.Hq3x9Z", "half a program");
   EXPECT_EQ(nv::installProgramFile(program, kNewProgram), "another update of Norvale is being installed");
   EXPECT_EQ(contents(program), original);
-  EXPECT_EQ(nvtest::entries(folder), (std::vector<std::string>{"norvale", "norvale.lock"}));
+  EXPECT_EQ(nvtest::entries(folder), (std::vector<std::string>{"norvale", "norvale.lock", "norvale.new.Hq3x9Z"}));
   ::close(held);
 }
 
-// Installs started together, each with its own large file: every one either
-// installs completely or is refused, and the program file ends up as exactly
-// one of them with the original's permission bits.
+// The file in place decides as much as the running build: another copy may
+// have installed a newer build since this one started, and a file whose
+// build cannot be read is not replaced.
+TEST_F(InstallProgram, ReplacesOnlyAnOlderBuildInPlace) {
+  const std::string unknown = "the installed Norvale's build could not be read, so the download was not installed";
+  struct Case {
+    const char* name;
+    std::string installed;
+    std::string error;  // empty: installed
+  };
+  const Case cases[] = {
+      {"older build", nvtest::markedProgram(nv::kNorvaleBuild - 1), ""},
+      {"the same build", kNewProgram, notNewerThanInstalled(nv::kNorvaleBuild + 1, nv::kNorvaleBuild + 1)},
+      {"a newer build", nvtest::markedProgram(nv::kNorvaleBuild + 2),
+       notNewerThanInstalled(nv::kNorvaleBuild + 1, nv::kNorvaleBuild + 2)},
+      {"no marker", "#!/bin/sh\necho norvale 0.3.2\n", unknown},
+      {"two markers", nvtest::elfWithNotes(nvtest::bytesOf(nvtest::markerNote(1, nv::kNorvalePlatform)) +
+                                           nvtest::bytesOf(nvtest::markerNote(2, nv::kNorvalePlatform))),
+       unknown},
+      {"another platform", nvtest::markedProgram(nv::kNorvaleBuild - 1, "linux-riscv64"), unknown},
+      {"empty", "", unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -f '" + program + "'*").c_str());
+    nvtest::put(program, c.installed);
+    ::chmod(program.c_str(), 0750);
+    EXPECT_EQ(nv::installProgramFile(program, kNewProgram), c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(contents(program), kNewProgram);
+      EXPECT_EQ(contents(program + ".old"), c.installed);
+    } else {
+      EXPECT_EQ(contents(program), c.installed);
+      EXPECT_EQ(nvtest::entries(folder), std::vector<std::string>{"norvale"});
+    }
+  }
+}
+
+// Installs one after another, as copies of the same build each make theirs:
+// the same build again is refused, and ".old" always holds the file that the
+// last install replaced.
+TEST_F(InstallProgram, OldFileIsAlwaysTheOneReplaced) {
+  const std::string later = nvtest::markedProgram(nv::kNorvaleBuild + 2);
+  EXPECT_EQ(nv::installProgramFile(program, kNewProgram), "");
+  EXPECT_EQ(nv::installProgramFile(program, kNewProgram),
+            notNewerThanInstalled(nv::kNorvaleBuild + 1, nv::kNorvaleBuild + 1));
+  EXPECT_EQ(contents(program + ".old"), original);
+  EXPECT_EQ(nv::installProgramFile(program, later), "");
+  EXPECT_EQ(contents(program), later);
+  EXPECT_EQ(contents(program + ".old"), kNewProgram);
+  EXPECT_EQ(nvtest::entries(folder), (std::vector<std::string>{"norvale", "norvale.old"}));
+}
+
+// An install stopped part-way leaves its new file behind; the next one
+// removes such files of this user, and nothing else: no other name, no
+// link (nor what it points to), no folder, no file of another user.
+TEST_F(InstallProgram, RemovesTheNewFilesOfStoppedInstalls) {
+  const std::vector<std::string> stale = {"norvale.new.a1B2c3", "norvale.new.ZZZZZZ"};
+  for (const std::string& name : stale) nvtest::put(folder + "/" + name, std::string(1000, 'x'));
+  std::vector<std::string> kept = {"norvale.new", "norvale.new.abc", "norvale.new.abcdefg", "norvale.new.ab-def",
+                                   "other.new.a1B2c3", "victim"};
+  for (const std::string& name : kept) nvtest::put(folder + "/" + name, "keep");
+  ASSERT_EQ(::symlink((folder + "/victim").c_str(), (program + ".new.Link00").c_str()), 0);
+  ASSERT_EQ(::mkdir((program + ".new.Folder").c_str(), 0700), 0);
+  kept.insert(kept.end(), {"norvale.new.Folder", "norvale.new.Link00"});
+  if (::geteuid() == 0) {
+    nvtest::put(program + ".new.Others", "another user's");
+    ASSERT_EQ(::chown((program + ".new.Others").c_str(), 65534, 65534), 0);
+    kept.push_back("norvale.new.Others");
+  }
+  EXPECT_EQ(nv::installProgramFile(program, kNewProgram), "");
+  kept.insert(kept.end(), {"norvale", "norvale.old"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(nvtest::entries(folder), kept);
+  EXPECT_EQ(contents(folder + "/victim"), "keep");
+  EXPECT_EQ(contents(program), kNewProgram);
+}
+
+// Installs started together, each with its own large file of the same
+// build: every one either installs completely or is refused, and the
+// program file ends up as exactly one of them with the original's
+// permission bits, and ".old" as the original.
 TEST_F(InstallProgram, InstallsStartedTogetherNeverMixTheirFiles) {
   constexpr int kInstalls = 4;
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     std::vector<std::string> files;
-    for (int i = 0; i < kInstalls; ++i) files.push_back(std::string(4 << 20, static_cast<char>('a' + i)) + "end");
+    for (int i = 0; i < kInstalls; ++i) files.push_back(kNewProgram + std::string(4 << 20, static_cast<char>('a' + i)));
     std::vector<std::string> errors(kInstalls);
     std::mutex mutex;
     std::condition_variable ready;
@@ -135,16 +221,25 @@ TEST_F(InstallProgram, InstallsStartedTogetherNeverMixTheirFiles) {
     }
     for (std::thread& install : installs) install.join();
 
+    // One build is offered, so one install puts it in place; any that
+    // comes after finds it there.
+    const std::string refusals[] = {"another update of Norvale is being installed",
+                                    notNewerThanInstalled(nv::kNorvaleBuild + 1, nv::kNorvaleBuild + 1)};
     int installed = 0;
     for (const std::string& error : errors) {
-      if (error.empty()) ++installed;
-      else EXPECT_EQ(error, "another update of Norvale is being installed");
+      if (error.empty()) {
+        ++installed;
+      } else {
+        EXPECT_TRUE(error == refusals[0] || error == refusals[1]) << error;
+      }
     }
-    EXPECT_GE(installed, 1);
+    EXPECT_EQ(installed, 1);
     const std::string now = contents(program);
     EXPECT_NE(std::find(files.begin(), files.end(), now), files.end());
     EXPECT_EQ(nvtest::permissions(program), 0750u);
+    EXPECT_EQ(contents(program + ".old"), original);
     EXPECT_EQ(nvtest::entries(folder), (std::vector<std::string>{"norvale", "norvale.old"}));
+    nvtest::put(program, original);
   }
 }
 

@@ -1,6 +1,9 @@
-// A temporary folder holding a stand-in program file, as an installed copy
-// of Norvale would have it, removed with everything in it afterwards.
+// A temporary folder holding a stand-in program file of this build, as an
+// installed copy of Norvale would have it, removed with everything in it
+// afterwards.
 #pragma once
+
+#include "marked_program.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +73,8 @@ class ProgramFolder : public ::testing::Test {
     EXPECT_EQ(entries(folder), std::vector<std::string>{"norvale"});
   }
 
-  const std::string original = "#!/bin/sh\necho norvale 0.3.2\n";
+  // A program of this build, as the running copy's own file.
+  const std::string original = markedProgram(nv::kNorvaleBuild);
   std::string folder;
   std::string program;
 };

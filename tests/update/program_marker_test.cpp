@@ -36,11 +36,31 @@ TEST_P(ProgramMarker, AcceptsOnlyANewerBuildForThisPlatform) {
 }
 
 const std::string kMarker = bytesOf(markerNote(nv::kNorvaleBuild + 1, nv::kNorvalePlatform));
+const std::string kNext = markedProgram(nv::kNorvaleBuild + 1);
+
+const nvtest::ElfShape kStatic = [] {
+  nvtest::ElfShape shape;
+  shape.interpreter.clear();
+  return shape;
+}();
+
+template <typename Change>
+std::string header(Change change) {
+  return nvtest::withHeader(kNext, change);
+}
+
+template <typename Change>
+std::string segments(std::uint32_t type, Change change) {
+  return nvtest::withSegments(kNext, type, change);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramMarker,
     ::testing::Values(
-        MarkerCase{"NextBuild", markedProgram(nv::kNorvaleBuild + 1), ""},
+        MarkerCase{"NextBuild", kNext, ""},
+        MarkerCase{"StaticProgram", markedProgram(nv::kNorvaleBuild + 1, nv::kNorvalePlatform, kStatic),
+                   ""},
+        MarkerCase{"FixedAddressProgram", header([](Elf64_Ehdr& h) { h.e_type = ET_EXEC; }), ""},
         MarkerCase{"SameBuild", markedProgram(nv::kNorvaleBuild), notNewer(nv::kNorvaleBuild)},
         MarkerCase{"OlderBuild", markedProgram(nv::kNorvaleBuild - 1), notNewer(nv::kNorvaleBuild - 1)},
         MarkerCase{"NegativeBuild", markedProgram(-2147483647 - 1), notNewer(-2147483647 - 1)},
@@ -53,17 +73,40 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"OtherOwnersNote", elfWithNotes(kMarker.substr(0, 12) + "Norvalf" + kMarker.substr(19)), kNotNorvale},
         MarkerCase{"MarkerCutShort", elfWithNotes(kMarker.substr(0, kMarker.size() - 4)), kNotNorvale},
         MarkerCase{"SegmentBeyondTheFile", elfWithNotes(kMarker, {}, 1u << 20), kNotNorvale},
+        // Which of two markers a reader takes is up to the reader.
+        MarkerCase{"NewerMarkerAheadOfAnOlder",
+                   elfWithNotes(kMarker + bytesOf(markerNote(nv::kNorvaleBuild - 1, nv::kNorvalePlatform))),
+                   kNotNorvale},
+        MarkerCase{"TwoEqualMarkers", elfWithNotes(kMarker + kMarker), kNotNorvale},
+        // Files that carry a program's marker but do not start.
+        MarkerCase{"ObjectFile", header([](Elf64_Ehdr& h) { h.e_type = ET_REL; }), kNotNorvale},
+        MarkerCase{"CoreDump", header([](Elf64_Ehdr& h) { h.e_type = ET_CORE; }), kNotNorvale},
+        MarkerCase{"EntryBeyondTheCode", header([](Elf64_Ehdr& h) { h.e_entry = 1u << 20; }), kNotNorvale},
+        MarkerCase{"EntryInDataOnly", segments(PT_LOAD, [](Elf64_Phdr& p) { p.p_flags = PF_R | PF_W; }), kNotNorvale},
+        // A debug file keeps the segments' sizes in memory, not their bytes.
+        MarkerCase{"CodeNotInTheFile", segments(PT_LOAD, [](Elf64_Phdr& p) { p.p_filesz = 0; }), kNotNorvale},
+        MarkerCase{"CodeBeyondTheFile", segments(PT_LOAD, [](Elf64_Phdr& p) { p.p_filesz = p.p_memsz = 1u << 20; }),
+                   kNotNorvale},
+        MarkerCase{"InterpreterNotInTheFile", segments(PT_INTERP, [](Elf64_Phdr& p) { p.p_filesz = 0; }), kNotNorvale},
+        MarkerCase{"InterpreterBeyondTheFile", segments(PT_INTERP, [](Elf64_Phdr& p) { p.p_offset = 1u << 20; }),
+                   kNotNorvale},
+        MarkerCase{"InterpreterWithoutItsEnd", segments(PT_INTERP, [](Elf64_Phdr& p) { p.p_filesz -= 4; }),
+                   kNotNorvale},
+        MarkerCase{"SegmentTableOfAnotherLayout", header([](Elf64_Ehdr& h) { h.e_phentsize = 32; }), kNotNorvale},
         MarkerCase{"Script", "#!/bin/sh\necho norvale 0.4.0\n", kNotNorvale}, MarkerCase{"Empty", "", kNotNorvale}),
     [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
-// The build writes the marker into every program: this test program's own
-// file carries this build's, which is not newer than itself.
-TEST(ProgramMarkerOfThisBuild, IsInTheProgramFile) {
-  const std::string self = nvtest::contents("/proc/self/exe");
-  EXPECT_EQ(nv::checkProgramMarker(self), notNewer(nv::kNorvaleBuild));
-  EXPECT_EQ(nv::checkProgramMarker(nvtest::withMarker(self, nv::kNorvaleBuild + 1)), "");
-  EXPECT_EQ(nv::checkProgramMarker(nvtest::withoutMarker(self)), kNotNorvale);
-  EXPECT_EQ(nv::checkProgramMarker(nvtest::withMachine(self, nvtest::kOtherMachine)), kForeign);
+// The build writes the marker into the program alone: its file carries this
+// build's, which is not newer than itself, while this test program, which
+// links the updater, carries none.
+TEST(ProgramMarkerOfThisBuild, IsInTheProgramFileOnly) {
+  const std::string program = nvtest::contents(NV_PROGRAM);
+  EXPECT_EQ(nv::checkProgramMarker(program), notNewer(nv::kNorvaleBuild));
+  EXPECT_EQ(nv::checkProgramMarker(nvtest::withMarker(program, nv::kNorvaleBuild + 1)), "");
+  EXPECT_EQ(nv::checkProgramMarker(nvtest::withMarkerAhead(program, nv::kNorvaleBuild + 1)), kNotNorvale);
+  EXPECT_EQ(nv::checkProgramMarker(nvtest::withoutMarker(program)), kNotNorvale);
+  EXPECT_EQ(nv::checkProgramMarker(nvtest::withMachine(program, nvtest::kOtherMachine)), kForeign);
+  EXPECT_EQ(nv::checkProgramMarker(nvtest::contents("/proc/self/exe")), kNotNorvale);
 }
 
 }  // namespace

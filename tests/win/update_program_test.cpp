@@ -105,6 +105,7 @@ TEST_F(UpdateRunTest, ARefusedUpdateEndsWithOneAndChangesNothing) {
   const std::string older = nvtest::withMarker(original, 4);
   const std::string notNewer = "the download (build 4) is not newer than this Norvale (build 5), so it was not installed";
   const std::string foreign = "the download is Norvale for another platform, so it was not installed";
+  const std::string notNorvale = "the download is not a Norvale program, so it was not installed";
   std::vector<RefusedCase> cases = {
       {"other bytes signed", {200, newProgram}, nvtest::testSignature(original), newProgram.size(),
        "the download is not signed by Norvale's maker, so it was not installed"},
@@ -124,8 +125,11 @@ TEST_F(UpdateRunTest, ARefusedUpdateEndsWithOneAndChangesNothing) {
                                        "not installed"}},
       {"other machine signed", {nvtest::withMachine(newProgram, nvtest::kOtherMachine), foreign}},
       {"other platform signed", {nvtest::withMarker(original, 6, "linux-riscv64"), foreign}},
-      {"unmarked signed", {nvtest::withoutMarker(newProgram),
-                           "the download is not a Norvale program, so it was not installed"}},
+      {"unmarked signed", {nvtest::withoutMarker(newProgram), notNorvale}},
+      // A newer build's debug file keeps the program's marker but not its code.
+      {"debug file signed", {nvtest::withMarker(nvtest::contents(NV_TESTKEY_DEBUG_FILE), 6), notNorvale}},
+      // The file would run as build 4 whatever its first note says.
+      {"two markers signed", {nvtest::withMarkerAhead(older, 6), notNorvale}},
   };
   for (const auto& [name, fault] : markerFaults) {
     RefusedCase c = signedFile(fault.first);
@@ -169,9 +173,10 @@ TEST_F(UpdateRunTest, AVersionWithALineBreakStaysOnItsLine) {
                        "update: error the server answered 404\n");
 }
 
-// Two runs started together against the same program file: each installs
-// the whole file or is refused while the other holds the install lock, and
-// the program file ends up exactly the new program.
+// Two runs started together against the same program file: one installs
+// the whole file; the other is refused, while the first holds the install
+// lock or once it finds the same build in place. The program file ends up
+// exactly the new program, with the one it replaced beside it.
 TEST_F(UpdateRunTest, TwoRunsStartedTogetherLeaveOneWholeProgram) {
   const std::string newProgram = nvtest::withMarker(original, 6);
   server.serve(kFilePath, {200, newProgram});
@@ -183,17 +188,48 @@ TEST_F(UpdateRunTest, TwoRunsStartedTogetherLeaveOneWholeProgram) {
   const int codes[] = {finish(program), finish(second)};
   const std::string logs[] = {log(), wintest::fileText(secondLog)};
   const std::string installed = firstLine() + "update: found 0.4.0 (6)\nupdate: installed 0.4.0\n";
-  const std::string refused =
-      firstLine() + "update: found 0.4.0 (6)\nupdate: error another update of Norvale is being installed\n";
+  const std::string refused = firstLine() + "update: found 0.4.0 (6)\nupdate: error ";
+  const std::string refusals[] = {refused + "another update of Norvale is being installed\n",
+                                  refused + "the download (build 6) is not newer than the installed Norvale (build 6), "
+                                            "so it was not installed\n"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(logs[i], codes[i] == 0 ? installed : refused);
+    if (codes[i] == 0) {
+      EXPECT_EQ(logs[i], installed);
+    } else {
+      EXPECT_TRUE(logs[i] == refusals[0] || logs[i] == refusals[1]) << logs[i];
+    }
   }
-  EXPECT_TRUE(codes[0] == 0 || codes[1] == 0);
+  EXPECT_TRUE((codes[0] == 0) != (codes[1] == 0));
   EXPECT_TRUE(nvtest::contents(programFile) == newProgram);
+  EXPECT_TRUE(nvtest::contents(programFile + ".old") == original);
   EXPECT_EQ(nvtest::permissions(programFile), 0750u);
   EXPECT_EQ(besideProgram(), std::vector<std::string>{"norvale.old"});
   if (second.state() != QProcess::NotRunning) second.kill();
+}
+
+// While this copy (build 5) downloads build 6, another copy puts build 7 in
+// place: the older download is refused, and build 7 stays with the file it
+// replaced beside it.
+TEST_F(UpdateRunTest, ANewerBuildInstalledMeanwhileStaysInPlace) {
+  const std::string newProgram = nvtest::withMarker(original, 6);
+  const std::string newest = nvtest::withMarker(original, 7);
+  const std::string incoming = win::narrow(folder.filePath("incoming"));
+  nvtest::put(incoming, newest);
+  ::chmod(incoming.c_str(), 0750);
+  nvtest::Reply reply{200, newProgram};
+  reply.onRequest = [&] {
+    ::link(programFile.c_str(), (programFile + ".old").c_str());
+    ::rename(incoming.c_str(), programFile.c_str());
+  };
+  server.serve(kFilePath, reply);
+  offer(nvtest::testSignature(newProgram), newProgram.size());
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(log(), firstLine() + "update: found 0.4.0 (6)\nupdate: error the download (build 6) is not newer than the "
+                                 "installed Norvale (build 7), so it was not installed\n");
+  EXPECT_TRUE(nvtest::contents(programFile) == newest);
+  EXPECT_TRUE(nvtest::contents(programFile + ".old") == original);
+  EXPECT_EQ(besideProgram(), std::vector<std::string>{"norvale.old"});
 }
 
 TEST_F(UpdateRunTest, ASignedUpdateIsInstalledAndStarts) {
@@ -201,6 +237,8 @@ TEST_F(UpdateRunTest, ASignedUpdateIsInstalledAndStarts) {
   const std::string newProgram = nvtest::withMarker(original, 6);
   server.serve(kFilePath, {200, newProgram});
   offer(nvtest::testSignature(newProgram), newProgram.size());
+  // The new file of an earlier install that was stopped part-way goes.
+  nvtest::put(programFile + ".new.kP3v7Q", newProgram.substr(0, newProgram.size() / 2));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(log(), firstLine() + "update: found 0.4.0 (6)\nupdate: installed 0.4.0\n");
   EXPECT_TRUE(nvtest::contents(programFile) == newProgram);

@@ -19,7 +19,8 @@ namespace {
 
 const char* const kFeedPath = "/norvale/linux-x86_64.json";
 const std::string kNewProgram = nvtest::markedProgram(6);
-const std::string kOldProgram = "#!/bin/sh\necho norvale 0.3.2\n";
+// The running copy's own file, which an install replaces.
+const std::string kOldProgram = nvtest::markedProgram(5);
 
 class UpdatesTest : public wintest::ShellTest {
  protected:
