@@ -44,13 +44,13 @@ PickBoxes::Entry& PickBoxes::of(const std::shared_ptr<const Body>& body) {
   return entries_[body.get()] = makeEntry(body);
 }
 
-const std::optional<V3>& PickBoxes::planeNormal(Entry& entry, const Body& body, int face) {
-  auto it = entry.normals.find(face);
-  if (it != entry.normals.end()) return it->second;
+const std::optional<Plane>& PickBoxes::facePlane(Entry& entry, const Body& body, int face) {
+  auto it = entry.planes.find(face);
+  if (it != entry.planes.end()) return it->second;
   Plane frame;
-  std::optional<V3> found;
-  if (body.facePlane(face, frame)) found = frame.n;
-  return entry.normals.emplace(face, found).first->second;
+  std::optional<Plane> found;
+  if (body.facePlane(face, frame)) found = frame;
+  return entry.planes.emplace(face, found).first->second;
 }
 
 const std::optional<V3>& PickBoxes::middle(Entry& entry, const Body& body, int edge) {

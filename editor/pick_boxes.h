@@ -1,12 +1,13 @@
 // What picking keeps about each body it has visited, computed on first use:
 // the box of each face's triangles (a ray that misses it misses all of them),
-// the frame normals of flat faces (the kernel measures the whole face for its
+// the frames of flat faces (the kernel measures the whole face for its
 // frame) and the middles of open edges (each found by a search of the edge
 // list). Bodies never change, so an entry stays valid as long as its body
 // lives; entries of released bodies are dropped as the table grows.
 #pragma once
 
 #include "kernel/body.h"
+#include "kernel/plane.h"
 #include "kernel/v3.h"
 
 #include <map>
@@ -24,14 +25,14 @@ class PickBoxes {
   struct Entry {
     std::weak_ptr<const Body> body;
     std::vector<Box> faces;   // by face index, over the display mesh's triangles
-    std::map<int, std::optional<V3>> normals;  // Body::facePlane's normal by face index
+    std::map<int, std::optional<Plane>> planes;  // Body::facePlane by face index
     std::map<int, std::optional<V3>> middles;  // Body::edgeMidpoint by edge index
   };
 
   // The entry of a body, made on first use.
   Entry& of(const std::shared_ptr<const Body>& body);
-  // The frame normal of a flat face, asked once per face; none when curved.
-  static const std::optional<V3>& planeNormal(Entry& entry, const Body& body, int face);
+  // The frame of a flat face, asked once per face; none when curved.
+  static const std::optional<Plane>& facePlane(Entry& entry, const Body& body, int face);
   // Body::edgeMidpoint, asked once per edge.
   static const std::optional<V3>& middle(Entry& entry, const Body& body, int edge);
 

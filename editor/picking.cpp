@@ -2,13 +2,15 @@
 // body order, then the visible sketches' region bodies in sketch order, and a
 // candidate replaces the best one only when it is strictly better, so on a
 // tie the one visited first wins. One exception: a sketch region lying on a
-// body's face wins over that face, since the user drew it there to push it.
+// body's face wins over that face, since the user drew it there to push it;
+// a region anywhere else, even just behind the face, stays hidden by it.
 #include "editor/view.h"
 
 #include "editor/editor.h"
 #include "editor/inference.h"
 #include "kernel/picking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -24,6 +26,13 @@ constexpr double kBoxMargin = 1;
 // Faces whose triangles' box, grown by this much (mm), the ray misses are
 // skipped whole; a hit lies within 1e-9 of its triangle.
 constexpr double kFaceMargin = 1e-3;
+// A sketch lies on a flat face when its plane is the face's to within this
+// fraction of the model's size, in offset and in the sine of the angle
+// between their normals. A sketch drawn on a face copies the face's frame, so
+// the two agree to double rounding (about 1e-15); the display meshes are
+// floats, good to about 1e-7, so nothing this close apart can even be told
+// apart on the screen, while any offset a user models is far larger.
+constexpr double kSamePlane = 1e-6;
 // Points behind the eye, or on its plane, cannot be drawn on the screen.
 constexpr double kMinClipW = 1e-9;
 // An edge whose ends lie closer than this is closed and has no middle.
@@ -139,11 +148,24 @@ bool nearestTriangle(const BodyMesh& mesh, V3 o, V3 d, TriangleHit& best, SkipFa
 }
 
 V3 faceNormal(PickBoxes& boxes, const std::shared_ptr<Body>& body, int face, size_t triangle) {
-  if (const std::optional<V3>& n = PickBoxes::planeNormal(boxes.of(body), *body, face)) return *n;
+  if (const std::optional<Plane>& plane = PickBoxes::facePlane(boxes.of(body), *body, face))
+    return plane->n;
   const BodyMesh& mesh = body->mesh();
   const uint32_t* idx = mesh.indices.data() + 3 * triangle;
   const V3 a = vertex(mesh, idx[0]);
   return normalizedOrSame(cross(vertex(mesh, idx[1]) - a, vertex(mesh, idx[2]) - a));
+}
+
+// Whether the sketch's plane is that of the body's flat face `face`.
+bool sketchOnFace(const SketchEntry& sketch, PickBoxes& boxes, const std::shared_ptr<Body>& body,
+                  int face) {
+  const std::optional<Plane>& plane = PickBoxes::facePlane(boxes.of(body), *body, face);
+  if (!plane) return false;
+  V3 lo, hi;
+  body->bounds(lo, hi);
+  const double size = std::max({1.0, length(hi - lo), length(lo), length(hi)});
+  return length(cross(plane->n, sketch.plane.n)) <= kSamePlane &&
+         std::fabs(offPlane(sketch.plane.origin, *plane)) <= kSamePlane * size;
 }
 
 // How far (mm) beyond a face hit at ray distance `depth` a point still
@@ -190,8 +212,13 @@ std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includ
       if (!rayHitsBox(o, d, box.min - faceMargin, box.max + faceMargin)) return true;
       return skipUsed && state.hasFaceName(id, body->faceName(face));
     };
+    // A region on the face found so far is seen through the rounding of
+    // both meshes; any other region must be nearer.
     TriangleHit nearest = best;
-    if (isRegion && hit && !hit->isRegion) nearest.t += depthTolerance(best.t);
+    if (isRegion && hit && !hit->isRegion &&
+        sketchOnFace(state.sketches.at(id), pickBoxes, hitBody, hit->face)) {
+      nearest.t += depthTolerance(best.t);
+    }
     if (!nearestTriangle(mesh, o, d, nearest, skip)) return;
     best = nearest;
     hit = FaceHit{id, isRegion, mesh.triangleFace[best.triangle], o + d * best.t, {}, best.t};

@@ -75,7 +75,7 @@ class PushPullTool : public Tool {
 
     preview.faceHighlights.push_back({picked->id, picked->isRegion, picked->face, true});
     if (std::fabs(distance) > kZeroDistance) {
-      if (std::shared_ptr<const BodyMesh> ghost = ghostMesh(normal * distance)) {
+      if (std::shared_ptr<const BodyMesh> ghost = ghostMesh(distance)) {
         preview.ghosts.push_back({ghost, distance >= 0 ? kPullColor : kPushColor, true});
       }
     }
@@ -142,20 +142,18 @@ class PushPullTool : public Tool {
     return Profile{hit, solid, plane};
   }
 
-  // The ghost of the picked face swept by `vector`: made from the face's
-  // display triangles, which is fast enough for every pointer move, and only
-  // stretched while the pointer stays on the same side of the face. The
+  // The ghost of the picked face swept `signedDistance` along the normal:
+  // made from the face's display triangles, which is fast enough for every
+  // pointer move, and found only once for each side of the face; each move
+  // then puts its far end at the face's points plus the new distance. The
   // kernel builds the real prism when the step is committed.
-  std::shared_ptr<const BodyMesh> ghostMesh(V3 vector) {
-    const bool pull = dot(vector, normal) >= 0;
-    if (prism && prism->pull == pull) {
-      return std::make_shared<const BodyMesh>(
-          stretchedPrism(*prism->mesh, picked->point, prism->vector, vector));
-    }
-    BodyMesh mesh = facePrismMesh(body->mesh(), picked->face, vector);
+  std::shared_ptr<const BodyMesh> ghostMesh(double signedDistance) {
+    const bool pull = signedDistance >= 0;
+    if (!prism || prism->pull != pull)
+      prism = Prism{pull, FacePrism(body->mesh(), picked->face, pull ? normal : -normal)};
+    BodyMesh mesh = prism->shape.sweep(std::fabs(signedDistance));
     if (mesh.indices.empty()) return nullptr;
-    prism = Prism{pull, vector, std::make_shared<const BodyMesh>(std::move(mesh))};
-    return prism->mesh;
+    return std::make_shared<const BodyMesh>(std::move(mesh));
   }
 
   void commit(double d) {
@@ -186,11 +184,10 @@ class PushPullTool : public Tool {
   V3 normal;
   double distance = 0;
 
-  // The picked face's ghost as first made, with the sweep it was made for.
+  // The picked face's prism towards the side the pointer is on.
   struct Prism {
     bool pull = true;
-    V3 vector;
-    std::shared_ptr<const BodyMesh> mesh;
+    FacePrism shape;
   };
   std::optional<Prism> prism;
 };

@@ -2,6 +2,7 @@
 // preview, the fit-check overlaps, the axes, guides and the inferred point.
 #include "editor/editor.h"
 #include "editor/render_draw.h"
+#include "editor/render_view_start.h"
 
 #include <GL/gl.h>
 
@@ -87,9 +88,13 @@ void View::render() {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_MULTISAMPLE);
 
+  const ViewStart start(*this);
   for (int id : state.bodyOrder) {
     const Body* body = visible(id, false) ? state.bodyAt(id).get() : nullptr;
-    if (body) drawSolid(body->mesh(), kSolidColor);
+    if (!body) continue;
+    V3 min, max;
+    body->bounds(min, max);
+    drawSolid(body->mesh(), kSolidColor, !start.mayStartIn(min, max));
   }
 
   glDisable(GL_CULL_FACE);

@@ -89,8 +89,8 @@ void drawMesh(const BodyMesh& mesh, const Rgba& color, int face, bool lit) {
   glDisable(GL_LIGHTING);
 }
 
-void drawSolid(const BodyMesh& mesh, const Rgba& color) {
-  if (!mesh.closed) {
+void drawSolid(const BodyMesh& mesh, const Rgba& color, bool seenFromOutside) {
+  if (!mesh.closed || !seenFromOutside) {
     drawMesh(mesh, color, -1, true);
     return;
   }

@@ -18,10 +18,11 @@ void setupLights();
 // or of the whole mesh when face < 0. Lit draws are pushed back in depth and
 // unlit tints pulled forward, so both sit cleanly against coplanar faces.
 void drawMesh(const BodyMesh& mesh, const Rgba& color, int face, bool lit);
-// A solid's triangles, lit. A closed mesh is drawn with its back faces culled
-// and lit on the front side only: from outside they never show, so the
-// picture is the same at about half the cost. Any other mesh stays two-sided.
-void drawSolid(const BodyMesh& mesh, const Rgba& color);
+// A solid's triangles, lit. A closed mesh seen only from outside is drawn
+// with its back faces culled and lit on the front side only: from outside
+// they never show, so the picture is the same at about half the cost. Any
+// other mesh, and one the view may start inside, stays two-sided.
+void drawSolid(const BodyMesh& mesh, const Rgba& color, bool seenFromOutside);
 // The edge polylines of the mesh whose body edge index is `edge`, or all of
 // them when edge < 0.
 void drawEdges(const BodyMesh& mesh, const Rgba& color, float width, int edge);

@@ -32,20 +32,23 @@ struct Segment {
   int next = -1, prev = -1;  // the segments that follow and precede it
 };
 
+// Builds the prism with every point still on the face, marking the points
+// that a sweep moves to the far end.
 class PrismBuilder {
  public:
-  PrismBuilder(const BodyMesh& mesh, V3 vector)
-      : mesh_(mesh), vector_(vector), up_(normalizedOrSame(vector)) {}
+  PrismBuilder(const BodyMesh& mesh, V3 direction) : mesh_(mesh), up_(direction) {}
 
-  BodyMesh build(int face) {
+  void build(int face, BodyMesh& out, std::vector<uint8_t>& far, std::vector<uint8_t>& farPoint) {
     collectTriangles(face);
-    if (triangles_.empty()) return BodyMesh{};
+    if (triangles_.empty()) return;
     findBoundary();
     addEnds();
     addWalls();
     addOutlines();
     addMeshRanges(out_);
-    return std::move(out_);
+    out = std::move(out_);
+    far = std::move(far_);
+    farPoint = std::move(farPoint_);
   }
 
  private:
@@ -89,10 +92,18 @@ class PrismBuilder {
     }
   }
 
-  uint32_t addVertex(V3 p, V3 n) {
+  // A vertex at the face's point p, moved to the far end by a sweep when `atFar`.
+  uint32_t addVertex(V3 p, bool atFar, V3 n) {
     for (double c : {p.x, p.y, p.z}) out_.positions.push_back(static_cast<float>(c));
     for (double c : {n.x, n.y, n.z}) out_.normals.push_back(static_cast<float>(c));
+    far_.push_back(atFar);
     return static_cast<uint32_t>(out_.positions.size() / 3 - 1);
+  }
+
+  // An edge polyline through the face's points, each at the far end where `atFar` says.
+  void addEdge(int index, std::vector<V3> points, const std::vector<uint8_t>& atFar) {
+    farPoint_.insert(farPoint_.end(), atFar.begin(), atFar.end());
+    out_.edges.push_back({index, std::move(points)});
   }
 
   void addTriangle(uint32_t a, uint32_t b, uint32_t c, int face) {
@@ -103,7 +114,6 @@ class PrismBuilder {
   // The face where it starts (facing back) and where it ends (facing along).
   void addEnds() {
     for (int end = 0; end < 2; ++end) {
-      const V3 shift = end ? vector_ : V3{};
       const V3 normal = end ? up_ : -up_;
       std::unordered_map<uint32_t, uint32_t> copy;
       for (const auto& t : triangles_) {
@@ -111,7 +121,7 @@ class PrismBuilder {
         for (int k = 0; k < 3; ++k) {
           auto it = copy.find(t[k]);
           if (it == copy.end())
-            it = copy.emplace(t[k], addVertex(pointAt(mesh_, t[k]) + shift, normal)).first;
+            it = copy.emplace(t[k], addVertex(pointAt(mesh_, t[k]), end == 1, normal)).first;
           c[k] = it->second;
         }
         if (end)
@@ -139,8 +149,8 @@ class PrismBuilder {
     for (const Segment& s : segments_) {
       const V3 a = pointAt(mesh_, s.from), b = pointAt(mesh_, s.to);
       const V3 na = wallNormal(s, s.prev), nb = wallNormal(s, s.next);
-      const uint32_t a0 = addVertex(a, na), b0 = addVertex(b, nb);
-      const uint32_t b1 = addVertex(b + vector_, nb), a1 = addVertex(a + vector_, na);
+      const uint32_t a0 = addVertex(a, false, na), b0 = addVertex(b, false, nb);
+      const uint32_t b1 = addVertex(b, true, nb), a1 = addVertex(a, true, na);
       addTriangle(a0, b0, b1, 2);
       addTriangle(a0, b1, a1, 2);
     }
@@ -156,48 +166,59 @@ class PrismBuilder {
       for (int s = static_cast<int>(first); s >= 0 && !done[s]; s = segments_[s].next) {
         done[s] = true;
         loop.push_back(pointAt(mesh_, segments_[s].to));
-        if (isCorner(segments_[s]))
-          out_.edges.push_back(
-              {edgeIndex++,
-               {pointAt(mesh_, segments_[s].from), pointAt(mesh_, segments_[s].from) + vector_}});
+        if (isCorner(segments_[s])) {
+          const V3 corner = pointAt(mesh_, segments_[s].from);
+          addEdge(edgeIndex++, {corner, corner}, {0, 1});
+        }
       }
-      std::vector<V3> top = loop;
-      for (V3& p : top) p = p + vector_;
-      out_.edges.push_back({edgeIndex++, std::move(loop)});
-      out_.edges.push_back({edgeIndex++, std::move(top)});
+      const size_t points = loop.size();
+      addEdge(edgeIndex++, loop, std::vector<uint8_t>(points, 0));
+      addEdge(edgeIndex++, std::move(loop), std::vector<uint8_t>(points, 1));
     }
   }
 
   const BodyMesh& mesh_;
-  const V3 vector_, up_;
+  const V3 up_;
   std::vector<std::array<uint32_t, 3>> triangles_;
   std::vector<Segment> segments_;
   BodyMesh out_;
+  std::vector<uint8_t> far_, farPoint_;
 };
 
 }  // namespace
 
 BodyMesh facePrismMesh(const BodyMesh& mesh, int face, V3 vector) {
-  if (length(vector) <= 0) return BodyMesh{};
-  return PrismBuilder(mesh, vector).build(face);
+  const double reach = length(vector);
+  if (reach <= 0) return BodyMesh{};
+  return FacePrism(mesh, face, vector * (1 / reach)).sweep(reach);
 }
 
-BodyMesh stretchedPrism(const BodyMesh& prism, V3 origin, V3 from, V3 to) {
-  BodyMesh out = prism;
-  const double reach = dot(from, from);
-  if (reach <= 0) return out;
-  const V3 change = to - from;
-  auto move = [&](float* p) {
-    const V3 q{p[0], p[1], p[2]};
-    const V3 moved = q + change * (dot(q - origin, from) / reach);
-    p[0] = static_cast<float>(moved.x);
-    p[1] = static_cast<float>(moved.y);
-    p[2] = static_cast<float>(moved.z);
+FacePrism::FacePrism(const BodyMesh& mesh, int face, V3 direction) : direction_(direction) {
+  PrismBuilder(mesh, direction).build(face, start_, far_, farPoint_);
+}
+
+BodyMesh FacePrism::sweep(double length) const {
+  BodyMesh out = start_;
+  const V3 shift = direction_ * length;
+  auto moved = [&](const float* p) { return V3{p[0], p[1], p[2]} + shift; };
+  auto store = [](V3 p, float* to) {
+    to[0] = static_cast<float>(p.x);
+    to[1] = static_cast<float>(p.y);
+    to[2] = static_cast<float>(p.z);
   };
-  for (size_t i = 0; i + 2 < out.positions.size(); i += 3) move(&out.positions[i]);
-  for (size_t i = 0; i + 2 < out.lineVertices.size(); i += 3) move(&out.lineVertices[i]);
+  for (size_t v = 0; v < far_.size(); ++v) {
+    if (far_[v]) store(moved(&out.positions[3 * v]), &out.positions[3 * v]);
+  }
+  // The line vertices are the edge points in order, as floats.
+  size_t k = 0;
   for (BodyMesh::Edge& edge : out.edges) {
-    for (V3& p : edge.points) p = p + change * (dot(p - origin, from) / reach);
+    for (V3& p : edge.points) {
+      if (farPoint_[k]) {
+        p = p + shift;
+        store(p, &out.lineVertices[3 * k]);
+      }
+      ++k;
+    }
   }
   return out;
 }

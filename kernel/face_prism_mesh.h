@@ -6,6 +6,9 @@
 #include "kernel/body_mesh.h"
 #include "kernel/v3.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace nv {
 
 // Face `face` of a display mesh swept by `vector`: the face's triangles at
@@ -18,9 +21,25 @@ namespace nv {
 // triangles or the vector is zero.
 BodyMesh facePrismMesh(const BodyMesh& mesh, int face, V3 vector);
 
-// A prism of facePrismMesh, made with `from` off a face through `origin`,
-// swept by `to` instead (same direction, other length): every point moves in
-// proportion to its height above the face, so nothing is built again.
-BodyMesh stretchedPrism(const BodyMesh& prism, V3 origin, V3 from, V3 to);
+// The prism of one face towards one side, found once and then swept to any
+// length on that side without searching the face again. Every point of a
+// sweep is worked out afresh from the face's own point and the length, so a
+// sweep is exactly what facePrismMesh gives for the unit direction times
+// that length, whatever lengths were swept before.
+class FacePrism {
+ public:
+  // Face `face` of the mesh towards the unit vector `direction`.
+  FacePrism(const BodyMesh& mesh, int face, V3 direction);
+
+  // The prism swept `length` (> 0) along the direction; empty when the face
+  // has no triangles.
+  BodyMesh sweep(double length) const;
+
+ private:
+  V3 direction_;
+  BodyMesh start_;                  // every point on the face (length 0)
+  std::vector<uint8_t> far_;        // per vertex: 1 at the swept end
+  std::vector<uint8_t> farPoint_;   // per edge point, in order: 1 at the swept end
+};
 
 }  // namespace nv

@@ -38,6 +38,39 @@ TEST_F(Picking, TiesGoToTheBodyVisitedFirstAndARegionOnAFaceWins) {
   EXPECT_EQ(editor.view.pickFace(px({5, 5, 10}), true, false, false, {2})->id, 4);
 }
 
+// A plate 0.5 thick (body 2) over a region on the ground (sketch 3), and a
+// region drawn on the plate's top (sketch 4). Only the region on the face
+// wins the tie; the one under it is hidden, however far the camera is and
+// however thin the plate, as the tolerance for the meshes' rounding grows
+// with the distance.
+TEST_F(Picking, OnlyARegionOnTheHitFacesPlaneWinsOverTheFace) {
+  editor.model.addFeature(nvtest::rectSketch(1, 0, 0, 60, 40));
+  editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1), 0.5));
+  editor.model.addFeature(nvtest::rectSketch(3, 5, 5, 20, 30));
+  nv::Plane top;
+  top.origin = {0, 0, 0.5};
+  editor.model.addFeature(nvtest::rectSketch(4, 35, 5, 20, 30, top));
+  ASSERT_TRUE(editor.scene().bodyAt(2));
+
+  struct Case {
+    V3 point;
+    bool region;  // the region wins, else the plate's top
+  };
+  const Case cases[] = {{{15, 20, 0.5}, false}, {{45, 20, 0.5}, true}};
+  for (const double distance : {40.0, 300.0, 1000.0, 5000.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "distance " << distance << " at x " << c.point.x);
+      editor.view.target = c.point;
+      editor.view.distance = distance;
+      const auto hit = face(c.point);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->isRegion, c.region);
+      EXPECT_EQ(hit->id, c.region ? 4 : 2);
+      EXPECT_NEAR(hit->point.z, 0.5, 1e-3 * distance);
+    }
+  }
+}
+
 TEST_F(Picking, AUsedRegionIsSkippedUnlessAskedFor) {
   editor.model.addFeature(nvtest::sketchStep(1, {nvtest::rectangle(1, 0, 0, 10, 10),
                                                  nvtest::rectangle(2, 20, 0, 10, 10)}));

@@ -134,6 +134,76 @@ TEST_F(PushPullTool, PointerSetsTheDistanceWithABlueOrRedGhostOfTheFace) {
   }
 }
 
+// A 60 x 40 x 30 box away from the origin (body 2), where float rounding is
+// larger, turned about its upright middle line by step 3.
+template <int kDegrees>
+void turnedBox(nv::Editor& editor) {
+  editor.model.addFeature(nvtest::rectSketch(1, 100, 60, 60, 40));
+  editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1), 30));
+  editor.model.addFeature(nvtest::move(3, 2, {}, kDegrees, {0, 0, 1}, {130, 80, 0}));
+  editor.view.target = {130, 80, 15};
+}
+
+// Resting on a corner of the picked face, the pointer snaps to it: a distance
+// of the meshes' rounding alone (a few 1e-6 mm, often just enough for a
+// ghost). Dragged out from there, the ghost must still be the kernel's prism
+// of the face by the distance the guide shows: on a turned box, for each
+// side face the camera sees, picked near each corner and resting on each.
+TEST_F(PushPullTool, TheGhostDraggedOutFromAFaceCornerIsTheKernelsPrism) {
+  int tries = 0;
+  for (auto fixture : {&turnedBox<30>, &turnedBox<45>}) {
+    restart(fixture);
+    const std::shared_ptr<nv::Body> body = editor.scene().bodyAt(2);
+    ASSERT_TRUE(body);
+    for (int face = 0; face < body->faceCount(); ++face) {
+      nv::Plane plane;
+      ASSERT_TRUE(body->facePlane(face, plane));
+      if (std::fabs(plane.n.z) > 0.1 || dot(plane.n, editor.view.back()) < 0.3) continue;
+      std::vector<V3> corners;
+      const std::vector<int> edges = body->faceEdges(face);
+      for (const nv::BodyMesh::Edge& edge : body->mesh().edges) {
+        if (std::find(edges.begin(), edges.end(), edge.edge) != edges.end())
+          corners.push_back(edge.points.front());
+      }
+      ASSERT_EQ(corners.size(), 4u);
+      for (const V3& near : corners) {
+        for (const V3& corner : corners) {
+          SCOPED_TRACE(testing::Message() << "face " << face << " near " << near.x << ", " << near.y
+                                          << ", " << near.z << " corner " << corner.x << ", "
+                                          << corner.y << ", " << corner.z);
+          ++tries;
+          click(plane.origin + (near - plane.origin) * 0.7);
+          ASSERT_EQ(tool().prompt, kSetting);
+          moveTo(corner);
+          ASSERT_TRUE(editor.preview.inference);
+          const nv::Preview& p = editor.preview;
+          moveTo(p.guides.at(0).points[0] + plane.n * 30);
+          ASSERT_EQ(p.ghosts.size(), 1u);
+          ASSERT_EQ(p.guides.size(), 1u);
+          const double distance = dot(p.guides[0].points[1] - p.guides[0].points[0], plane.n);
+          EXPECT_NEAR(distance, 30, 0.5);
+          const nv::BodyPtr kernel =
+              body->extrude(body->faceName(face), plane.n * distance, "0", "");
+          ASSERT_TRUE(kernel) << nv::Body::kernelError();
+          V3 kernelMin, kernelMax, min{1e9, 1e9, 1e9}, max{-1e9, -1e9, -1e9};
+          kernel->bounds(kernelMin, kernelMax);
+          const std::vector<float>& xyz = p.ghosts[0].mesh->positions;
+          for (size_t i = 0; i + 2 < xyz.size(); i += 3) {
+            min = {std::min<double>(min.x, xyz[i]), std::min<double>(min.y, xyz[i + 1]),
+                   std::min<double>(min.z, xyz[i + 2])};
+            max = {std::max<double>(max.x, xyz[i]), std::max<double>(max.y, xyz[i + 1]),
+                   std::max<double>(max.z, xyz[i + 2])};
+          }
+          nvtest::expectNear(min, kernelMin, 1e-3);
+          nvtest::expectNear(max, kernelMax, 1e-3);
+          key(nv::KeyEvent::kEscape);
+        }
+      }
+    }
+  }
+  EXPECT_GE(tries, 32);
+}
+
 // Typed values take the side the pointer is on, unless they are negative.
 TEST_F(PushPullTool, TypedDistanceSignRule) {
   struct Case {

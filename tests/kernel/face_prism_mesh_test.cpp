@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ nv::BodyPtr halfDisc() {
 }
 
 // The prism's triangles close up outward around the kernel prism's volume
-// and fill its box, for pulls and pushes, made at once or stretched from
-// another length.
+// and fill its box, for pulls and pushes, made at once or swept to its length
+// after a sweep of a mere 2e-6 mm (what a pointer resting on a corner of the
+// face gives).
 TEST(FacePrismMesh, ClosesAroundTheKernelsExtrusionOfTheSameFace) {
   struct Case {
     std::string name;
@@ -85,7 +87,7 @@ TEST(FacePrismMesh, ClosesAroundTheKernelsExtrusionOfTheSameFace) {
       {"face with holes", plate, busiestFace(*plate), {0, 0, 12}, 2 + 9 * 2 + 4},
       {"arc and line", half, 0, {0, 0, 4}, 4},
       {"top of a solid pushed in", block, blockTop, {0, 0, -5}, 6},
-      {"side of a turned solid", turned, 0, {}, 6},  // out along its normal
+      {"side of a turned solid", turned, 0, {}, 6},  // 30 out along its normal
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,20 +95,20 @@ TEST(FacePrismMesh, ClosesAroundTheKernelsExtrusionOfTheSameFace) {
     if (length(c.vector) == 0) {
       nv::Plane frame;
       ASSERT_TRUE(c.body->facePlane(c.face, frame));
-      c.vector = frame.n * 3;
+      c.vector = frame.n * 30;
     }
     const nv::BodyPtr kernel = c.body->extrude(c.body->faceName(c.face), c.vector, "0", "");
     ASSERT_TRUE(kernel) << nv::Body::kernelError();
     V3 kernelMin, kernelMax;
     kernel->bounds(kernelMin, kernelMax);
     const BodyMesh& face = c.body->mesh();
-    const V3 origin = at(face.positions, face.indices[face.faceRanges[c.face].first]);
 
     const BodyMesh direct = nv::facePrismMesh(face, c.face, c.vector);
-    const BodyMesh stretched = nv::stretchedPrism(nv::facePrismMesh(face, c.face, c.vector * 0.3),
-                                                  origin, c.vector * 0.3, c.vector);
-    for (const BodyMesh* prism : {&direct, &stretched}) {
-      SCOPED_TRACE(prism == &direct ? "made" : "stretched");
+    const nv::FacePrism kept(face, c.face, normalizedOrSame(c.vector));
+    ASSERT_FALSE(kept.sweep(2e-6).indices.empty());
+    const BodyMesh swept = kept.sweep(length(c.vector));
+    for (const BodyMesh* prism : {&direct, &swept}) {
+      SCOPED_TRACE(prism == &direct ? "made" : "swept again");
       EXPECT_TRUE(nv::isClosedMesh(*prism));
       EXPECT_NEAR(nv::meshVolume(*prism), kernel->volume(), 0.005 * kernel->volume());
       V3 min, max;
@@ -127,6 +129,58 @@ TEST(FacePrismMesh, ClosesAroundTheKernelsExtrusionOfTheSameFace) {
       EXPECT_EQ(prism->edges.size(), c.outlines);
       EXPECT_EQ(prism->faceRanges.size(), 3u);
       EXPECT_EQ(prism->edgeRanges.size(), prism->edges.size());
+    }
+  }
+}
+
+void expectSameMesh(const BodyMesh& got, const BodyMesh& want) {
+  EXPECT_EQ(got.positions, want.positions);
+  EXPECT_EQ(got.normals, want.normals);
+  EXPECT_EQ(got.indices, want.indices);
+  EXPECT_EQ(got.triangleFace, want.triangleFace);
+  EXPECT_EQ(got.lineVertices, want.lineVertices);
+  ASSERT_EQ(got.edges.size(), want.edges.size());
+  for (size_t k = 0; k < got.edges.size(); ++k) {
+    EXPECT_EQ(got.edges[k].edge, want.edges[k].edge);
+    ASSERT_EQ(got.edges[k].points.size(), want.edges[k].points.size());
+    for (size_t i = 0; i < got.edges[k].points.size(); ++i)
+      EXPECT_TRUE(got.edges[k].points[i] == want.edges[k].points[i]) << "edge " << k << " point " << i;
+  }
+  ASSERT_EQ(got.faceRanges.size(), want.faceRanges.size());
+  for (size_t f = 0; f < got.faceRanges.size(); ++f) {
+    EXPECT_EQ(got.faceRanges[f].first, want.faceRanges[f].first);
+    EXPECT_EQ(got.faceRanges[f].count, want.faceRanges[f].count);
+  }
+  ASSERT_EQ(got.edgeRanges.size(), want.edgeRanges.size());
+  for (size_t e = 0; e < got.edgeRanges.size(); ++e) {
+    EXPECT_EQ(got.edgeRanges[e].first, want.edgeRanges[e].first);
+    EXPECT_EQ(got.edgeRanges[e].count, want.edgeRanges[e].count);
+  }
+}
+
+// A prism kept and swept to length after length, as the ghost follows the
+// pointer, gives bit for bit the prism made afresh for each length: random
+// faces of holed, curved and turned bodies, both sides, lengths from 1e-7 to
+// 1e3 mm in a random order.
+TEST(FacePrismMesh, SweepingAKeptPrismGivesExactlyAFreshOne) {
+  const nv::BodyPtr turned =
+      nvtest::box({100, 60, 0}, {160, 100, 30})->transformed(nvtest::turnAboutZ(30, {5, 5, 5}));
+  const nv::BodyPtr bodies[] = {holedPlate(4), halfDisc(), turned};
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 12; ++round) {
+    const nv::BodyPtr& body = bodies[random() % 3];
+    ASSERT_TRUE(body) << nv::Body::kernelError();
+    const int face = static_cast<int>(random() % static_cast<unsigned>(body->faceCount()));
+    nv::Plane frame;
+    ASSERT_TRUE(body->facePlane(face, frame));
+    const V3 direction = random() % 2 ? frame.n : -frame.n;
+    SCOPED_TRACE(testing::Message() << "round " << round << " face " << face);
+    const nv::FacePrism kept(body->mesh(), face, direction);
+    std::uniform_real_distribution<double> exponent(-7, 3);
+    for (int move = 0; move < 8; ++move) {
+      const double reach = move == 0 ? 2e-6 : std::pow(10.0, exponent(random));
+      SCOPED_TRACE(reach);
+      expectSameMesh(kept.sweep(reach), nv::FacePrism(body->mesh(), face, direction).sweep(reach));
     }
   }
 }

@@ -3,7 +3,11 @@
 // each frame here is drawn both ways and compared. The two differ only in
 // specks along silhouettes and edge lines, where without culling a back face
 // pushed less far by the polygon offset than an edge-on front face shows
-// through it; a wrongly culled face would differ over a whole area.
+// through it; a wrongly culled face would differ over a whole area. Where the
+// view may start inside a solid (the eye in it, or the near plane cutting
+// it), its inside shows, and it is drawn two-sided.
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -82,6 +86,83 @@ TEST_F(RenderCull, ClosedSolidsSeenFromOutsideLookTheSameWithTheirBackFacesCulle
     const std::set<std::pair<int, int>> differing = differingPixels(culled, twoSided);
     EXPECT_LT(differing.size(), drawn / 100u);
     EXPECT_FALSE(hasPatch(differing));
+  }
+}
+
+// A 100 mm box as the only body, drawn from a camera placed by where its eye is.
+struct RenderInside : RenderCull {
+  static constexpr double kSide = 100, kMiddle = kSide / 2;
+  nv::BodyPtr block = box({0, 0, 0}, {kSide, kSide, kSide});
+
+  struct Camera {
+    const char* name;
+    bool ortho;
+    double distance;
+    nv::V3 eye;
+    double azimuth = 0, elevation = 0;
+  };
+
+  void SetUp() override {
+    RenderCull::SetUp();
+    ASSERT_TRUE(block && block->mesh().closed) << nv::Body::kernelError();
+    nv::ModelState state;
+    state.setBody(1, block);
+    editor.model.states.push_back(std::move(state));
+  }
+
+  // The frame as drawn from the camera, and as drawn with the box two-sided.
+  std::pair<Frame, Frame> culledAndTwoSided(const Camera& c) {
+    view().ortho = c.ortho;
+    view().distance = c.distance;
+    view().azimuth = c.azimuth;
+    view().elevation = c.elevation;
+    view().target = c.eye - view().back() * c.distance;
+    Frame culled = renderFrame();
+    cachedMesh(*block).closed = false;
+    Frame twoSided = renderFrame();
+    cachedMesh(*block).closed = true;
+    return {std::move(culled), std::move(twoSided)};
+  }
+};
+
+TEST_F(RenderInside, ABoxSeenFromWithinShowsItsWalls) {
+  // The near plane lies 0.002 x distance in front of the eye in perspective,
+  // and 4 R + 2 distance behind it in parallel projection (R the scene
+  // radius), where the view then starts in the middle of the box.
+  const double radius = std::sqrt(3.0) * kMiddle;
+  ASSERT_NEAR(view().sceneRadius(), radius, 1e-6);
+  const Camera cameras[] = {
+      {"eye in the middle", false, 20, {kMiddle, kMiddle, kMiddle}, -1.05, 0.55},
+      {"eye in a corner", false, 20, {1, 2, 3}, 0.3, 0.2},
+      {"eye just outside, near plane inside", false, kMiddle, {kSide + 0.05, kMiddle, kMiddle}},
+      {"parallel view starting in the middle", true, 100,
+       {kMiddle - 4 * radius - 2 * 100, kMiddle, kMiddle}},
+  };
+  for (const Camera& c : cameras) {
+    SCOPED_TRACE(c.name);
+    const auto [culled, twoSided] = culledAndTwoSided(c);
+    EXPECT_GT(drawnPixels(twoSided), kFrameWidth * kFrameHeight / 2);
+    const std::set<std::pair<int, int>> differing = differingPixels(culled, twoSided);
+    EXPECT_LT(differing.size(), kFrameWidth * kFrameHeight / 100u);
+    EXPECT_FALSE(hasPatch(differing));
+  }
+}
+
+// With the box turned inside out but still marked closed, culling shows: the
+// walls facing the eye go and the far ones show their other side. So from
+// outside, even with the near plane just short of a wall, it is still culled.
+TEST_F(RenderInside, FromOutsideTheBoxIsStillCulled) {
+  nv::BodyMesh& mesh = cachedMesh(*block);
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
+  const Camera cameras[] = {
+      {"perspective from afar", false, 300, {kMiddle + 300, kMiddle, kMiddle}},
+      {"near plane just outside", false, kMiddle, {kSide + 0.2, kMiddle, kMiddle}, 0.5, 0.3},
+      {"parallel", true, 300, {kMiddle + 300, kMiddle + 100, kMiddle + 120}, 0.5, 0.4},
+  };
+  for (const Camera& c : cameras) {
+    SCOPED_TRACE(c.name);
+    const auto [culled, twoSided] = culledAndTwoSided(c);
+    EXPECT_TRUE(hasPatch(differingPixels(culled, twoSided)));
   }
 }
 
