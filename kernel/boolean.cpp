@@ -56,7 +56,9 @@ int nk_boolean(int a, int b, int op) {
     carryNames(*second, history, carried);
     const TopoDS_Shape combined = operation->Shape();
     operation.reset();
-    const std::unique_ptr<ShapeRecord> named = buildShapeRecord(combined, carried, "0");
+    const Fallback fallback = fallbackFor({first, second});
+    const std::unique_ptr<ShapeRecord> named =
+        buildShapeRecord(combined, carried, "0", nullptr, fallback);
 
     ShapeUpgrade_UnifySameDomain unify(combined, Standard_True, Standard_True, Standard_False);
     unify.Build();
@@ -67,6 +69,6 @@ int nk_boolean(int a, int b, int op) {
     const TopoDS_Shape result = unify.Shape();
     const bool empty = !TopExp_Explorer(result, TopAbs_FACE).More();
     if (!empty && !requireSoundSolid(result, "boolean failed")) return 0;
-    return storeRecord(buildShapeRecord(result, merged, "0"));
+    return storeRecord(buildShapeRecord(result, merged, "0", nullptr, fallback));
   });
 }

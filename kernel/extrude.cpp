@@ -8,8 +8,11 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <GProp_GProps.hxx>
+#include <NCollection_DataMap.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <gp_Vec.hxx>
 
 #include <cmath>
@@ -24,6 +27,31 @@ std::string text(const char* s) { return s ? s : ""; }
 std::string edgeName(const ShapeRecord& record, const TopoDS_Shape& edge) {
   const int position = record.edgeMap.FindIndex(edge);
   return position >= 1 ? record.edgeNames[position - 1] : "?";
+}
+
+// Whether a prism of the face needs no full analysis: the face is flat and
+// its boundary never meets itself, so every vertex ends exactly two edge uses
+// and no edge is used twice. A region that runs along both sides of a line (a
+// slit, a bridge to a hole) sweeps that line into a wall of no thickness, and
+// one whose boundary touches itself at a point (circles touching inside it)
+// sweeps that point into an edge of four faces; the full analysis refuses both.
+bool sweepsSoundly(const TopoDS_Face& face) {
+  if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
+  TopTools_MapOfShape edges;
+  NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> vertexUses;
+  for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More(); edge.Next()) {
+    if (!edges.Add(edge.Current())) return false;
+    for (TopExp_Explorer vertex(edge.Current(), TopAbs_VERTEX); vertex.More(); vertex.Next()) {
+      if (int* uses = vertexUses.ChangeSeek(vertex.Current()))
+        ++*uses;
+      else
+        vertexUses.Bind(vertex.Current(), 1);
+    }
+  }
+  for (decltype(vertexUses)::Iterator it(vertexUses); it.More(); it.Next()) {
+    if (it.Value() != 2) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -74,13 +102,11 @@ int nk_extrude(int handle, const char* faceName, const double vector[3], const c
     GProp_GProps props;
     BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
     if (props.Mass() < 0) result.Reverse();
-    // A flat face swept along a vector makes a sound prism; a curved face
-    // can sweep through itself and needs the full test.
-    const bool flat = BRepAdaptor_Surface(*face, Standard_False).GetType() == GeomAbs_Plane;
-    if (flat ? !requireSolidInRange(result, std::fabs(props.Mass()), "extrude failed")
-             : !requireSoundSolid(result, "extrude failed"))
-      return 0;
+    const bool sound = sweepsSoundly(*face)
+                           ? requireSolidInRange(result, std::fabs(props.Mass()), "extrude failed")
+                           : requireSoundSolid(result, "extrude failed");
+    if (!sound) return 0;
 
-    return storeRecord(buildShapeRecord(result, names, t));
+    return storeRecord(buildShapeRecord(result, names, t, nullptr, fallbackFor({record})));
   });
 }

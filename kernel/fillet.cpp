@@ -83,7 +83,8 @@ int roundEdges(int handle, const char* const* edgeNames, int count, double size,
     for (int v = 1; v <= vertices.Extent(); ++v)
       nameFacesIn(names, operation->Generated(vertices(v)), tag + ":corner");
 
-    return storeRecord(buildShapeRecord(operation->Shape(), names, tag));
+    return storeRecord(
+        buildShapeRecord(operation->Shape(), names, tag, nullptr, fallbackFor({record})));
   });
 }
 

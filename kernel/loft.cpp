@@ -45,9 +45,11 @@ using namespace nk;
 
 int nk_loft(int handleA, const char* faceA, int handleB, const char* faceB, const char* tagText) {
   return guarded(0, [&]() -> int {
-    const TopoDS_Face* first = findFace(findRecord(handleA), faceA ? faceA : "");
+    const ShapeRecord* recordA = findRecord(handleA);
+    const TopoDS_Face* first = findFace(recordA, faceA ? faceA : "");
     if (!first) return 0;
-    const TopoDS_Face* second = findFace(findRecord(handleB), faceB ? faceB : "");
+    const ShapeRecord* recordB = findRecord(handleB);
+    const TopoDS_Face* second = findFace(recordB, faceB ? faceB : "");
     if (!second) return 0;
     const std::string tag = tagText ? tagText : "";
 
@@ -83,6 +85,7 @@ int nk_loft(int handleA, const char* faceA, int handleB, const char* faceB, cons
     BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
     if (props.Mass() < 0) result.Reverse();
     if (!requireSoundSolid(result, "loft failed")) return 0;
-    return storeRecord(buildShapeRecord(result, names, tag));
+    return storeRecord(
+        buildShapeRecord(result, names, tag, nullptr, fallbackFor({recordA, recordB})));
   });
 }

@@ -2,14 +2,17 @@
 // to find them again after the history is rebuilt.
 #include "kernel/naming.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -21,23 +24,47 @@
 namespace nk {
 namespace {
 
-// Orders positions by their centres; centres within 1e-4 compare equal. This
-// is not a strict weak ordering, so it must only meet a sort that is safe
-// with any comparator.
-bool centreBefore(const gp_Pnt& a, const gp_Pnt& b) {
-  if (std::abs(a.X() - b.X()) > 1e-4) return a.X() < b.X();
-  if (std::abs(a.Y() - b.Y()) > 1e-4) return a.Y() < b.Y();
-  return a.Z() < b.Z() - 1e-4;
+// Orders keys value by value; values within 1e-4 compare equal. This is not
+// a strict weak ordering, so it must only meet a sort that is safe with any
+// comparator.
+bool keyBefore(const OrderKey& a, const OrderKey& b) {
+  const size_t count = std::min(a.values.size(), b.values.size());
+  for (size_t i = 0; i < count; ++i) {
+    if (std::abs(a.values[i] - b.values[i]) > 1e-4) return a.values[i] < b.values[i];
+  }
+  return false;
 }
 
-// Insertion sort of (position, centre) pairs by centre: deterministic, and
-// never leaves the range whatever the comparator answers. Groups of equal
-// names are small.
-void sortByCentre(std::vector<std::pair<int, gp_Pnt>>& group) {
+// Insertion sort of (position, key) pairs by key: deterministic, and never
+// leaves the range whatever the comparator answers. The groups sorted here
+// are small.
+void sortByKey(std::vector<std::pair<int, OrderKey>>& group) {
   for (size_t i = 1; i < group.size(); ++i) {
-    for (size_t j = i; j > 0 && centreBefore(group[j].second, group[j - 1].second); --j)
+    for (size_t j = i; j > 0 && keyBefore(group[j].second, group[j - 1].second); --j)
       std::swap(group[j], group[j - 1]);
   }
+}
+
+// Names the shapes at `positions` prefix + 1, prefix + 2, ... in the order
+// of their geometry.
+template <typename Shapes>
+void numberByGeometry(const std::vector<int>& positions, const Shapes& shapes,
+                      const std::string& prefix, std::vector<std::string>& names) {
+  std::vector<std::pair<int, OrderKey>> ordered;
+  for (int position : positions) ordered.emplace_back(position, geometricKey(shapes[position]));
+  sortByKey(ordered);
+  for (size_t k = 0; k < ordered.size(); ++k)
+    names[ordered[k].first] = prefix + std::to_string(k + 1);
+}
+
+// Area of a face, length of anything else, with the centre of either.
+GProp_GProps measure(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  if (shape.ShapeType() == TopAbs_FACE)
+    BRepGProp::SurfaceProperties(shape, props, Standard_False, Standard_False);
+  else
+    BRepGProp::LinearProperties(shape, props, Standard_False, Standard_False);
+  return props;
 }
 
 void fillIndex(const std::vector<std::string>& names, std::unordered_map<std::string, int>& index) {
@@ -86,8 +113,7 @@ void carryNames(const ShapeRecord& record, const Handle(BRepTools_History) & his
   }
 }
 
-void makeNamesUnique(std::vector<std::string>& names,
-                     const std::function<gp_Pnt(int)>& centreAt) {
+void makeNamesUnique(std::vector<std::string>& names, const std::function<OrderKey(int)>& keyAt) {
   std::map<std::string, std::vector<int>> groups;
   for (size_t i = 0; i < names.size(); ++i) groups[names[i]].push_back(static_cast<int>(i));
 
@@ -96,10 +122,10 @@ void makeNamesUnique(std::vector<std::string>& names,
   std::unordered_set<std::string> taken(names.begin(), names.end());
   for (auto& [name, positions] : groups) {
     if (positions.size() < 2) continue;
-    // Centres cost a surface or length integral each; only equal names need them.
-    std::vector<std::pair<int, gp_Pnt>> ordered;
-    for (int position : positions) ordered.emplace_back(position, centreAt(position));
-    sortByCentre(ordered);
+    // Keys cost a surface or length integral each; only equal names need them.
+    std::vector<std::pair<int, OrderKey>> ordered;
+    for (int position : positions) ordered.emplace_back(position, keyAt(position));
+    sortByKey(ordered);
     int k = 0;
     for (size_t place = 1; place < ordered.size(); ++place) {
       std::string candidate;
@@ -113,33 +139,56 @@ void makeNamesUnique(std::vector<std::string>& names,
 }
 
 gp_Pnt centreOf(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  if (shape.ShapeType() == TopAbs_FACE)
-    BRepGProp::SurfaceProperties(shape, props, Standard_False, Standard_False);
-  else
-    BRepGProp::LinearProperties(shape, props, Standard_False, Standard_False);
+  const GProp_GProps props = measure(shape);
   return props.Mass() > 0 ? props.CentreOfMass() : gp_Pnt(0, 0, 0);
 }
 
+OrderKey geometricKey(const TopoDS_Shape& shape) {
+  const GProp_GProps props = measure(shape);
+  const gp_Pnt centre = props.Mass() > 0 ? props.CentreOfMass() : gp_Pnt(0, 0, 0);
+  std::vector<double> values = {centre.X(), centre.Y(), centre.Z(), props.Mass(), 0, 0, 0, 0, 0, 0};
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+  if (!box.IsVoid()) box.Get(values[4], values[5], values[6], values[7], values[8], values[9]);
+  return OrderKey(std::move(values));
+}
+
+Fallback fallbackFor(std::initializer_list<const ShapeRecord*> inputs) {
+  for (const ShapeRecord* input : inputs) {
+    if (input && input->namedByGeometry) return Fallback::byGeometry;
+  }
+  return Fallback::byPosition;
+}
+
 std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const NameMap& faceNames,
-                                              const std::string& tag, const NameMap* edgeNames) {
+                                              const std::string& tag, const NameMap* edgeNames,
+                                              Fallback fallback) {
   auto record = std::make_unique<ShapeRecord>();
   record->shape = shape;
+  const bool byGeometry = fallback == Fallback::byGeometry;
+  record->namedByGeometry = byGeometry;
 
   TopExp::MapShapes(shape, TopAbs_FACE, record->faceMap);
+  std::vector<int> unnamedFaces;
   for (int i = 1; i <= record->faceMap.Extent(); ++i) {
     const TopoDS_Face& face = TopoDS::Face(record->faceMap(i));
     record->faces.push_back(face);
     const std::string* known = faceNames.Seek(face);
     record->faceNames.push_back(known ? *known : tag + ":f" + std::to_string(i));
+    if (!known) unnamedFaces.push_back(i - 1);
   }
-  makeNamesUnique(record->faceNames, [&](int i) { return centreOf(record->faces[i]); });
+  if (byGeometry) numberByGeometry(unnamedFaces, record->faces, tag + ":f", record->faceNames);
+  const auto faceKey = [&](int i) {
+    return byGeometry ? geometricKey(record->faces[i]) : OrderKey(centreOf(record->faces[i]));
+  };
+  makeNamesUnique(record->faceNames, faceKey);
   fillIndex(record->faceNames, record->faceIndex);
 
   TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
   TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
   TopTools_IndexedMapOfShape allEdges;
   TopExp::MapShapes(shape, TopAbs_EDGE, allEdges);
+  std::vector<int> freeEdges;
   for (int n = 1; n <= allEdges.Extent(); ++n) {
     const TopoDS_Edge& edge = TopoDS::Edge(allEdges(n));
     if (BRep_Tool::Degenerated(edge)) continue;
@@ -168,12 +217,17 @@ std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const N
         name = *adjacent.begin() + "|";
       } else {
         name = tag + ":e" + std::to_string(n);
+        freeEdges.push_back(static_cast<int>(record->edges.size()));
       }
     }
     record->edges.push_back(edge);
     record->edgeNames.push_back(name);
   }
-  makeNamesUnique(record->edgeNames, [&](int i) { return centreOf(record->edges[i]); });
+  if (byGeometry) numberByGeometry(freeEdges, record->edges, tag + ":e", record->edgeNames);
+  const auto edgeKey = [&](int i) {
+    return byGeometry ? geometricKey(record->edges[i]) : OrderKey(centreOf(record->edges[i]));
+  };
+  makeNamesUnique(record->edgeNames, edgeKey);
   fillIndex(record->edgeNames, record->edgeIndex);
   for (const TopoDS_Edge& edge : record->edges) record->edgeMap.Add(edge);
   return record;

@@ -11,8 +11,10 @@
 #include <gp_Pnt.hxx>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nk {
@@ -20,11 +22,33 @@ namespace nk {
 // Shape (face or edge) to name; orientation is ignored in the key.
 using NameMap = NCollection_DataMap<TopoDS_Shape, std::string, TopTools_ShapeMapHasher>;
 
+// How buildShapeRecord numbers what no map names (tag + ":f" + N for faces,
+// tag + ":e" + N for edges that bound no face) and orders equal names.
+enum class Fallback {
+  // N is the position in the shape's own face (edge) order, and equal names
+  // are ordered by centre, then by that position: for operations whose result
+  // order is a function of their input alone.
+  byPosition,
+  // N counts the unnamed faces (free edges) from 1 in the order of their
+  // geometry (centre, then size, then box), and equal names are ordered the
+  // same way: for operations whose result order follows Open CASCADE's
+  // hashing of memory addresses (the offset of a shell), and for every
+  // operation on such a result, whose own order follows its input's, so that
+  // the same input gets the same names in every build.
+  byGeometry,
+};
+
+// The numbering for a result built from these inputs: by geometry when any
+// of them was numbered so (null inputs are skipped).
+Fallback fallbackFor(std::initializer_list<const ShapeRecord*> inputs);
+
 // A new, complete record of the shape: faces named from faceNames or
-// tag + ":f" + N, edges from edgeNames (may be null) or from their faces.
+// tag + ":f" + N, edges from edgeNames (may be null) or from their faces;
+// numbered by geometry, the record says so (namedByGeometry).
 std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const NameMap& faceNames,
                                               const std::string& tag,
-                                              const NameMap* edgeNames = nullptr);
+                                              const NameMap* edgeNames = nullptr,
+                                              Fallback fallback = Fallback::byPosition);
 
 // Binds the name unless the shape already holds a name that wins: the smaller
 // leading integer wins, then the smaller text; equal texts keep the bound one.
@@ -36,11 +60,24 @@ void setName(NameMap& map, const TopoDS_Shape& shape, const std::string& name);
 void carryNames(const ShapeRecord& record, const Handle(BRepTools_History) & history,
                 NameMap& map);
 
-// Makes equal names distinct in place: each group is ordered by the centres
-// of its members (centreAt of a name's position, asked only for names that
-// occur more than once) and its later members get "#k", skipping any k whose
-// name is already taken.
-void makeNamesUnique(std::vector<std::string>& names, const std::function<gp_Pnt(int)>& centreAt);
+// The values that order faces or edges whose names do not: compared one
+// after another, each equal within 1e-4, the first that differs decides.
+// A centre alone is a key of three values.
+struct OrderKey {
+  OrderKey(const gp_Pnt& centre) : values{centre.X(), centre.Y(), centre.Z()} {}
+  explicit OrderKey(std::vector<double> all) : values(std::move(all)) {}
+  std::vector<double> values;
+};
+
+// Centre, then area (length for an edge), then the six values of the box:
+// a key that only coincident faces (edges) share.
+OrderKey geometricKey(const TopoDS_Shape& shape);
+
+// Makes equal names distinct in place: each group is ordered by the keys of
+// its members (keyAt of a name's position, asked only for names that occur
+// more than once; members whose keys are equal stay in position order) and
+// its later members get "#k", skipping any k whose name is already taken.
+void makeNamesUnique(std::vector<std::string>& names, const std::function<OrderKey(int)>& keyAt);
 
 // Centre of mass of a face (by area) or of any other shape (by length);
 // the origin when the measure is not positive.

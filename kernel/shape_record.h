@@ -30,6 +30,10 @@ struct ShapeRecord {
   std::unordered_map<std::string, int> edgeIndex;
   TopTools_IndexedMapOfShape faceMap;  // index (from 1) = face index + 1
   TopTools_IndexedMapOfShape edgeMap;  // registered edges only
+  // The order of the faces and edges follows memory addresses (the shape is
+  // a shell's result or was built from one), so what no operation names is
+  // numbered by geometry, here and in every shape built from this one.
+  bool namedByGeometry = false;
 };
 
 // The record stored under a handle, or null when the handle is unknown.
@@ -55,11 +59,11 @@ const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
 bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
 
 // The same test for a result that a sound input cannot make broken: a prism
-// of a flat face along a vector, a rigid move of a sound solid. Near the
-// origin (within 1 km) the topology is not analysed again: `volume` is the
-// result's volume as the operation measured it, or empty for a rigid move,
-// which keeps its input's. Further out, where coordinates lose the precision
-// the topology relies on, this is the full test.
+// of a flat face whose boundary never meets itself, a rigid move of a sound
+// solid. Near the origin (within 1 km) the topology is not analysed again:
+// `volume` is the result's volume as the operation measured it, or empty for
+// a rigid move, which keeps its input's. Further out, where coordinates lose
+// the precision the topology relies on, this is the full test.
 bool requireSolidInRange(const TopoDS_Shape& shape, std::optional<double> volume,
                          const char* failure);
 

@@ -122,6 +122,9 @@ int nk_shell(int handle, const char* const* faceNames, int count, double thickne
       result = compound;
     }
     if (!requireSoundSolid(result, "shell failed: try a thinner wall")) return 0;
-    return storeRecord(buildShapeRecord(result, names, tag));
+    // The offset builds its faces in an order that follows memory addresses,
+    // so the faces no input names (the walls rounding a concave edge) are
+    // numbered by where they are, not by where the result lists them.
+    return storeRecord(buildShapeRecord(result, names, tag, nullptr, Fallback::byGeometry));
   });
 }

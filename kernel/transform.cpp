@@ -49,7 +49,7 @@ int nk_transform(int handle, const double m[12]) {
       for (size_t i = 0; i < record->edges.size(); ++i)
         edgeNames.Bind(moved.ModifiedShape(record->edges[i]), record->edgeNames[i]);
     }
-    return storeRecord(
-        buildShapeRecord(moved.Shape(), faceNames, "0", sketchEdges ? &edgeNames : nullptr));
+    return storeRecord(buildShapeRecord(moved.Shape(), faceNames, "0",
+                                        sketchEdges ? &edgeNames : nullptr, fallbackFor({record})));
   });
 }

@@ -1,6 +1,8 @@
 #include "kernel/fixtures.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -8,8 +10,10 @@
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <gp_Circ.hxx>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +150,82 @@ TEST(Naming, EdgeNameMapWinsOverFaceBasedNames) {
   const int h = nk::storeRecord(nk::buildShapeRecord(edge, nk::NameMap(), "4", &edgeNames));
   EXPECT_STREQ(nk_edge_name(h, 0), "4:E:1000");
   nk_release(h);
+}
+
+// A compound of the shapes in the given order.
+TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Shape& shape : shapes) builder.Add(compound, shape);
+  return compound;
+}
+
+// Each face's and each edge's name by where the face or edge is.
+std::map<std::string, std::string> namesByPlace(const nk::ShapeRecord& record) {
+  std::map<std::string, std::string> names;
+  const auto place = [](const TopoDS_Shape& shape) {
+    const gp_Pnt p = nk::centreOf(shape);
+    return std::to_string(p.X()) + " " + std::to_string(p.Y()) + " " + std::to_string(p.Z());
+  };
+  for (size_t i = 0; i < record.faces.size(); ++i)
+    names["face " + place(record.faces[i])] = record.faceNames[i];
+  for (size_t i = 0; i < record.edges.size(); ++i)
+    names["edge " + place(record.edges[i])] = record.edgeNames[i];
+  return names;
+}
+
+TEST(Naming, ByGeometryTheShapesOrderDoesNotChangeAName) {
+  const TopoDS_Shape boxA = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 1, 1, 1).Shape();
+  const TopoDS_Shape boxB = BRepPrimAPI_MakeBox(gp_Pnt(5, 0, 0), 2, 1, 1).Shape();
+  const TopoDS_Shape edgeA = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 9, 0), gp_Pnt(1, 9, 0)).Shape();
+  const TopoDS_Shape edgeB = BRepBuilderAPI_MakeEdge(gp_Pnt(3, 9, 0), gp_Pnt(4, 9, 0)).Shape();
+  // One face has a name of its own; only the others are numbered.
+  TopTools_IndexedMapOfShape facesOfA;
+  TopExp::MapShapes(boxA, TopAbs_FACE, facesOfA);
+  nk::NameMap names;
+  names.Bind(facesOfA(1), "2:end");
+
+  const std::vector<std::vector<TopoDS_Shape>> orders = {{boxA, boxB, edgeA, edgeB},
+                                                         {edgeB, boxB, edgeA, boxA}};
+  std::vector<std::map<std::string, std::string>> named;
+  for (const auto& order : orders) {
+    const auto record = nk::buildShapeRecord(compoundOf(order), names, "4", nullptr,
+                                             nk::Fallback::byGeometry);
+    std::set<std::string> faces(record->faceNames.begin(), record->faceNames.end());
+    std::set<std::string> expected = {"2:end"};
+    for (int n = 1; n <= 11; ++n) expected.insert("4:f" + std::to_string(n));
+    EXPECT_EQ(faces, expected);
+    named.push_back(namesByPlace(*record));
+  }
+  EXPECT_EQ(named[0], named[1]);
+  // Numbers follow the centres: x first.
+  EXPECT_EQ(named[0]["face 0.500000 0.000000 0.500000"], "4:f1");
+  EXPECT_EQ(named[0]["face 7.000000 0.500000 0.500000"], "4:f11");
+  EXPECT_EQ(named[0]["edge 0.500000 9.000000 0.000000"], "4:e1");
+  EXPECT_EQ(named[0]["edge 3.500000 9.000000 0.000000"], "4:e2");
+}
+
+TEST(Naming, ByGeometryEqualNamesAroundOneCentreAreOrderedBySize) {
+  // A disc and a ring around it, both carrying one name: the same centre, so
+  // the smaller area comes first whichever order the shape lists them in.
+  const gp_Ax2 axis(gp_Pnt(3, 4, 0), gp_Dir(0, 0, 1));
+  const TopoDS_Shape disc = BRepBuilderAPI_MakeFace(
+      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(axis, 1))).Wire()).Shape();
+  BRepBuilderAPI_MakeFace ringMaker(
+      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(axis, 3))).Wire());
+  ringMaker.Add(TopoDS::Wire(
+      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(axis, 2))).Wire().Reversed()));
+  const TopoDS_Shape ring = ringMaker.Shape();
+  nk::NameMap names;
+  names.Bind(disc, "3:f1");
+  names.Bind(ring, "3:f1");
+  for (const auto& order : {std::vector<TopoDS_Shape>{disc, ring}, {ring, disc}}) {
+    const auto record =
+        nk::buildShapeRecord(compoundOf(order), names, "5", nullptr, nk::Fallback::byGeometry);
+    EXPECT_EQ(record->faceNames[record->faceMap.FindIndex(disc) - 1], "3:f1");
+    EXPECT_EQ(record->faceNames[record->faceMap.FindIndex(ring) - 1], "3:f1#1");
+  }
 }
 
 }  // namespace

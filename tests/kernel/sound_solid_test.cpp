@@ -2,11 +2,20 @@
 // solid; every operation that makes a solid refuses such a result with its
 // own failure text.
 #include "tests/kernel/body_shapes.h"
+#include "tests/kernel/fixtures.h"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <gp_Trsf.hxx>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +71,142 @@ TEST(SoundSolids, BrokenResultsAreTheOperationsFailure) {
     const nv::BodyPtr result = c.make();
     EXPECT_FALSE(result) << "volume " << result->volume();
     EXPECT_EQ(nv::Body::kernelError(), c.error);
+  }
+}
+
+// The verdict of the full test on a prism built as nk_extrude builds it.
+bool fullTestAcceptsPrism(const TopoDS_Face& face, const gp_Vec& vector) {
+  BRepPrimAPI_MakePrism prism(face, vector, Standard_True, Standard_True);
+  if (!prism.IsDone()) return false;
+  TopoDS_Shape result = prism.Shape();
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(result, props, Standard_False, Standard_False, Standard_False);
+  if (props.Mass() < 0) result.Reverse();
+  return nk::requireSoundSolid(result, "refused");
+}
+
+// Pushes every region of the sketch up and down; false (with a message) at
+// the first push whose verdict differs from the full test's.
+::testing::AssertionResult pushesAgreeWithFullTest(int sketch, int& refused) {
+  const nk::ShapeRecord* record = nk::findRecord(sketch);
+  for (size_t f = 0; f < record->faces.size(); ++f) {
+    for (double height : {7.0, -7.0}) {
+      const double vector[3] = {0, 0, height};
+      const int pushed = nk_extrude(sketch, record->faceNames[f].c_str(), vector, "2", "");
+      const bool full = fullTestAcceptsPrism(record->faces[f], gp_Vec(0, 0, height));
+      nk_release(pushed);
+      if (!full) ++refused;
+      if ((pushed != 0) != full)
+        return ::testing::AssertionFailure() << record->faceNames[f] << " pushed by " << height
+                                             << (full ? " refused" : " accepted");
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Circles, arcs and lines on a coarse grid, so that they cross, touch, end on
+// each other and leave slits inside regions.
+std::vector<SketchCurve> randomSketch(std::mt19937& random) {
+  const auto coordinate = [&] { return static_cast<double>(random() % 17) - 8; };
+  std::vector<SketchCurve> curves;
+  const int count = 3 + static_cast<int>(random() % 4);
+  for (int i = 0; i < count; ++i) {
+    const int id = (i + 1) * 1000;
+    const double u0 = coordinate(), v0 = coordinate(), u1 = coordinate(), v1 = coordinate();
+    switch (random() % 3) {
+      case 0:
+        curves.push_back({0, id, {u0, v0}, {u1, v1}, {0, 0}});
+        break;
+      case 1:
+        curves.push_back({1, id, {u0, v0}, {u1, v1}, {coordinate(), coordinate()}});
+        break;
+      default:
+        curves.push_back({2, id, {u0, v0}, {1.0 + random() % 7, 0}, {0, 0}});
+    }
+  }
+  return curves;
+}
+
+TEST(SoundSolids, APrismOfARegionWithASlitIsRefused) {
+  // The arc runs from inside the small circle out of the large one and back
+  // in, so the large circle's region holds the arc's piece between the two
+  // circles on both sides: pushed up, that piece is a wall of no thickness.
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const SketchCurve curves[] = {{2, 1000, {3, 9}, {13, 0}, {0, 0}},
+                                {2, 2000, {0, 16}, {4, 0}, {0, 0}},
+                                {1, 3000, {1, 17}, {-8, 7}, {-10, 18}}};
+  const int sketch = nk_sketch(plane, curves, 3, "1");
+  ASSERT_NE(sketch, 0) << nk_last_error();
+  const double up[3] = {0, 0, 10};
+  EXPECT_EQ(nk_extrude(sketch, "1:R:+1000,+3000,-2000,-3000", up, "2", ""), 0);
+  EXPECT_STREQ(nk_last_error(), "extrude failed");
+  for (const char* sound : {"1:R:+3000,-1000", "1:R:+2000"}) {
+    const int pushed = nk_extrude(sketch, sound, up, "2", "");
+    EXPECT_NE(pushed, 0) << sound << ": " << nk_last_error();
+    nk_release(pushed);
+  }
+  int refused = 0;
+  EXPECT_TRUE(pushesAgreeWithFullTest(sketch, refused));
+  EXPECT_EQ(refused, 2);  // the slit region, both ways
+  nk_release(sketch);
+}
+
+TEST(SoundSolids, PushedRegionsPassExactlyWhenTheFullTestPasses) {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::mt19937 random(2024);
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<SketchCurve> curves = randomSketch(random);
+    const int sketch = nk_sketch(plane, curves.data(), static_cast<int>(curves.size()), "1");
+    if (!sketch) continue;
+    EXPECT_TRUE(pushesAgreeWithFullTest(sketch, refused)) << "sketch " << round;
+    nk_release(sketch);
+  }
+  // The table holds regions the full test refuses, or it would show nothing.
+  EXPECT_GT(refused, 0);
+}
+
+// A rotation about a random axis through the origin by a random angle, then
+// a shift in a random direction by up to 2 km, in rows of a 3 x 4 matrix.
+std::vector<double> randomMove(std::mt19937& random) {
+  const auto unit = [&] { return static_cast<double>(random()) / std::mt19937::max(); };
+  const gp_Dir axis(unit() - 0.5, unit() - 0.5, unit() - 0.5 + 1e-3);
+  gp_Trsf move;
+  move.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), axis), unit() * 2 * std::acos(-1.0));
+  const double reach = std::pow(10.0, unit() * 6.3);
+  move.SetTranslationPart(gp_Vec(unit() - 0.5, unit() - 0.5, unit() - 0.5) * reach);
+  std::vector<double> matrix;
+  for (int row = 1; row <= 3; ++row)
+    for (int column = 1; column <= 4; ++column) matrix.push_back(move.Value(row, column));
+  return matrix;
+}
+
+TEST(SoundSolids, MovedBodiesPassExactlyWhenTheFullTestPasses) {
+  const nv::BodyPtr block = nvtest::box({0, 0, 0}, {40, 30, 20});
+  ASSERT_TRUE(block);
+  const nv::BodyPtr boss = block->boolean(*nvtest::cylinder({20, 15, 20}, 8, 10, "3"), 0);
+  ASSERT_TRUE(boss) << nv::Body::kernelError();
+  const nv::BodyPtr bodies[] = {
+      block,
+      nvtest::filletedBox({0, 0, 0}, {10, 10, 10}, 2),
+      boss,
+      boss->shell({faceFacing(*boss, {0, 0, -1})}, 2, "4"),
+      nvtest::cylinder({3, 4, 5}, 6, 7),
+  };
+  std::mt19937 random(77);
+  for (const nv::BodyPtr& body : bodies) {
+    ASSERT_TRUE(body) << nv::Body::kernelError();
+    const TopoDS_Shape& shape = nk::findRecord(body->handle())->shape;
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<double> m = randomMove(random);
+      const int moved = nk_transform(body->handle(), m.data());
+      gp_Trsf move;
+      move.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
+      BRepBuilderAPI_Transform reference(shape, move, Standard_True);
+      const bool full = nk::requireSoundSolid(reference.Shape(), "refused");
+      EXPECT_EQ(moved != 0, full) << "body " << body->handle() << " move " << round;
+      nk_release(moved);
+    }
   }
 }
 
