@@ -2,7 +2,9 @@
 // virtual display.
 #include "program_run.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +116,45 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
 }
 
+// Started with a pipe or a device in place of a model, the program says why
+// at once instead of waiting for good on a read that never ends, and goes on
+// with its untitled document.
+TEST_F(ProgramTest, StartedWithWhatIsNotAFileItSaysWhyAndStaysOpen) {
+  const QString fifo = folder.filePath("pipe.norvale");
+  ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  for (const QString& path : {fifo, QString("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    launch({path}, folder.filePath("shot.png"));
+    // The error box, over the main window.
+    EXPECT_TRUE(waitForTitle("Norvale"));
+    EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(wintest::kPatience);
+  }
+}
+
+// A desktop list of recent files turned off by a link to /dev/null stays
+// off when the program opens a model.
+TEST_F(ProgramTest, ARecentListTurnedOffByALinkStaysOff) {
+  nvtest::FakeHost host;
+  nv::Editor editor(host);
+  nvtest::boxWithCylinder(editor);
+  const QString model = folder.filePath("bracket.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+  const QString list = folder.filePath("data/recently-used.xbel");
+  ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+  ASSERT_TRUE(QFile::link("/dev/null", list));
+  // The picture is taken after the open has finished, recording included.
+  const QString snapshot = folder.filePath("shot.png");
+  launch({model}, snapshot);
+  EXPECT_TRUE(waitForTitle("bracket - Norvale"));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QFileInfo info(list);
+  EXPECT_TRUE(info.isSymLink());
+  EXPECT_EQ(info.symLinkTarget(), "/dev/null");
+  EXPECT_FALSE(QFile::exists(list + ".tmp"));
+}
 
 // The most address space the process has held so far, in bytes; 0 when unknown.
 qint64 peakAddressSpace(qint64 pid) {
