@@ -31,23 +31,31 @@ class ProgramTest : public wintest::ProgramRun {
   }
 
   // Waits until the program shows a window with this title (other tests may
-  // have windows of the same title on the display).
-  bool waitForTitle(const QString& title, int patience = wintest::kPatience) {
+  // have windows of the same title on the display); its X id, empty when
+  // none came or the program ended.
+  QString waitForWindow(const QString& title, int patience = wintest::kPatience) {
     const QString quoted = "\"" + title + "\"";
-    bool ended = false;
+    QString window;
     const bool seen = QTest::qWaitFor(
         [&] {
-          if (program.state() == QProcess::NotRunning) return ended = true;
+          if (program.state() == QProcess::NotRunning) return true;
           for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
             if (!line.contains(quoted + ":")) continue;
             const QString id = line.trimmed().section(' ', 0, 0);
             const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
-            if (pid == QString::number(program.processId())) return true;
+            if (pid == QString::number(program.processId())) {
+              window = id;
+              return true;
+            }
           }
           return false;
         },
         patience);
-    return seen && !ended;
+    return seen && program.state() != QProcess::NotRunning ? window : QString();
+  }
+
+  bool waitForTitle(const QString& title, int patience = wintest::kPatience) {
+    return !waitForWindow(title, patience).isEmpty();
   }
 
   static QString run(const QString& command, const QStringList& arguments) {
@@ -156,12 +164,14 @@ TEST_F(ProgramTest, ARecentListTurnedOffByALinkStaysOff) {
   EXPECT_FALSE(QFile::exists(list + ".tmp"));
 }
 
-// The most address space the process has held so far, in bytes; 0 when unknown.
-qint64 peakAddressSpace(qint64 pid) {
+// The address space of a process, in bytes, from its status: "VmPeak" the
+// most it has held so far, "VmSize" what it holds now; 0 when unknown.
+qint64 addressSpace(qint64 pid, const QByteArray& figure) {
   QFile status(QString("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    if (line.startsWith(figure + ":"))
+      return line.mid(figure.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
   }
   return 0;
 }
@@ -187,7 +197,7 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
   program.start(NV_PROGRAM, {small});
   ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
-  const qint64 started = peakAddressSpace(program.processId());
+  const qint64 started = addressSpace(program.processId(), "VmPeak");
   ASSERT_GT(started, 0);
   program.kill();
   program.waitForFinished(wintest::kPatience);
@@ -212,6 +222,47 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
     program.kill();
     program.waitForFinished(wintest::kPatience);
   }
+}
+
+// Saving a model whose text does not fit in the memory left fails like a
+// full disk: the program shows why and stays, with its document, and the file
+// keeps its content (the save ended the program with std::bad_alloc). The
+// limit comes once the model is open and drawn: what the program holds then
+// plus 32 MB, far less than the model text of a million hidden ids needs
+// (it holds one entry of some 100 bytes per id). One malloc arena, as above.
+TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheProgramAndTheFile) {
+  std::set<int> hidden;
+  for (int id = 1000; id < 1001000; ++id) hidden.insert(id);
+  // A line feed at the end, which a save would not write, tells the old file
+  // from a new one.
+  const std::string text = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, hidden, {}) + "\n";
+  hidden.clear();
+  const QString model = folder.filePath("big.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text));
+  const QString snapshot = folder.filePath("big.png");
+  QProcessEnvironment environment = runEnvironment();
+  environment.insert("MALLOC_ARENA_MAX", "1");
+  environment.insert("NORVALE_SCENE", "no-such-scene");
+  environment.insert("NORVALE_SNAPSHOT", snapshot);
+  program.setProcessEnvironment(environment);
+  program.start(NV_PROGRAM, {model});
+  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QString window = waitForWindow("big - Norvale");
+  ASSERT_FALSE(window.isEmpty());
+  const QString pid = QString::number(program.processId());
+  const qint64 held = addressSpace(program.processId(), "VmSize");
+  ASSERT_GT(held, 0);
+  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (32 << 20))}), 0);
+
+  const QString pressKeys = QFileInfo(__FILE__).dir().filePath("press_keys.py");
+  ASSERT_EQ(QProcess::execute("python3", {pressKeys, window, "Control_L", "s"}), 0);
+  // The error box, over the main window that kept its title.
+  EXPECT_TRUE(waitForTitle("Norvale"));
+  EXPECT_TRUE(waitForTitle("big - Norvale"));
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_EQ(wintest::fileText(model), text);
+  EXPECT_FALSE(QFile::exists(model + ".tmp"));
 }
 
 }  // namespace
