@@ -58,6 +58,13 @@ class ProgramTest : public wintest::ProgramRun {
     return !waitForWindow(title, patience).isEmpty();
   }
 
+  // Gives the window the keyboard focus and presses the chord on it, as a
+  // user does; the keys are X key names.
+  static bool pressKeys(const QString& window, const QStringList& keys) {
+    const QString helper = QFileInfo(__FILE__).dir().filePath("press_keys.py");
+    return QProcess::execute("python3", QStringList{helper, window} + keys) == 0;
+  }
+
   static QString run(const QString& command, const QStringList& arguments) {
     QProcess process;
     process.start(command, arguments);
@@ -164,6 +171,29 @@ TEST_F(ProgramTest, ARecentListTurnedOffByALinkStaysOff) {
   EXPECT_FALSE(QFile::exists(list + ".tmp"));
 }
 
+// A model opened through a symbolic link and saved: the file the link leads
+// to gets the new content, and the link stays a link (a save replaced it with
+// a plain file and left the linked one as it was).
+TEST_F(ProgramTest, ASaveThroughALinkWritesTheLinkedFile) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath("models"));
+  ASSERT_TRUE(QDir(folder.path()).mkpath("desk"));
+  const std::string saved = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {});
+  const QString real = folder.filePath("models/bracket.norvale");
+  // With a line feed at the end, which a save does not write.
+  ASSERT_TRUE(nv::writeFileAtomic(real.toStdString(), saved + "\n"));
+  const QString link = folder.filePath("desk/part.norvale");
+  ASSERT_TRUE(QFile::link("../models/bracket.norvale", link));
+  const QString snapshot = folder.filePath("shot.png");
+  launch({link}, snapshot);
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QString window = waitForWindow("part - Norvale");
+  ASSERT_FALSE(window.isEmpty());
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wintest::fileText(real) == saved; }, wintest::kPatience));
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 // The address space of a process, in bytes, from its status: "VmPeak" the
 // most it has held so far, "VmSize" what it holds now; 0 when unknown.
 qint64 addressSpace(qint64 pid, const QByteArray& figure) {
@@ -255,8 +285,7 @@ TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheProgramAndTheFile
   ASSERT_GT(held, 0);
   ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (32 << 20))}), 0);
 
-  const QString pressKeys = QFileInfo(__FILE__).dir().filePath("press_keys.py");
-  ASSERT_EQ(QProcess::execute("python3", {pressKeys, window, "Control_L", "s"}), 0);
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
   // The error box, over the main window that kept its title.
   EXPECT_TRUE(waitForTitle("Norvale"));
   EXPECT_TRUE(waitForTitle("big - Norvale"));
