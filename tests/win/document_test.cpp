@@ -152,9 +152,10 @@ class AddressSpaceCap {
  public:
   explicit AddressSpaceCap(rlim_t room) {
     getrlimit(RLIMIT_AS, &old_);
+    const rlim_t held = addressSpace();
     rlimit cap = old_;
-    cap.rlim_cur = addressSpace() + room;
-    capped_ = addressSpace() > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
+    cap.rlim_cur = held + room;
+    capped_ = held > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
   }
   ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &old_); }
   bool capped() const { return capped_; }
@@ -173,7 +174,8 @@ TEST_F(ShellTest, ASaveThatRunsOutOfMemoryWarnsAndKeepsTheWork) {
   const QString path = writeModelFile("part.norvale");
   ASSERT_TRUE(win::openDocument(path));
   const std::string before = fileText(path);
-  // Hidden ids enough for a model text of far more than the limit's room.
+  // Hidden ids enough that writing the model text needs far more memory than
+  // the limit leaves (an entry of some 100 bytes per id).
   for (int id = 1000; id < 501000; ++id) editor->hiddenBodies.insert(id);
   editor->dirty = true;
   win::updateTitle();
