@@ -58,11 +58,23 @@ class ProgramTest : public wintest::ProgramRun {
     return !waitForWindow(title, patience).isEmpty();
   }
 
-  // Gives the window the keyboard focus and presses the chord on it, as a
-  // user does; the keys are X key names.
+  // Waits until the window is gone from the display.
+  bool waitForGone(const QString& window) {
+    return QTest::qWaitFor([&] { return !run("xwininfo", {"-root", "-tree"}).contains(" " + window + " "); },
+                           wintest::kPatience);
+  }
+
+  // Input to a window as a user gives it, after giving it the keyboard
+  // focus: a chord of keys (X key names), or a click at a point of it.
   static bool pressKeys(const QString& window, const QStringList& keys) {
-    const QString helper = QFileInfo(__FILE__).dir().filePath("press_keys.py");
-    return QProcess::execute("python3", QStringList{helper, window} + keys) == 0;
+    return xInput(window, QStringList{"keys"} + keys);
+  }
+  static bool click(const QString& window, int x, int y) {
+    return xInput(window, {"click", QString::number(x), QString::number(y)});
+  }
+  static bool xInput(const QString& window, const QStringList& input) {
+    const QString helper = QFileInfo(__FILE__).dir().filePath("x_input.py");
+    return QProcess::execute("python3", QStringList{helper, window} + input) == 0;
   }
 
   static QString run(const QString& command, const QStringList& arguments) {
@@ -255,12 +267,13 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
 }
 
 // Saving a model whose text does not fit in the memory left fails like a
-// full disk: the program shows why and stays, with its document, and the file
-// keeps its content (the save ended the program with std::bad_alloc). The
-// limit comes once the model is open and drawn: what the program holds then
-// plus 32 MB, far less than the model text of a million hidden ids needs
-// (it holds one entry of some 100 bytes per id). One malloc arena, as above.
-TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheProgramAndTheFile) {
+// full disk: the program shows why and stays, with its changes, and the file
+// keeps its content (the save ended the program with std::bad_alloc). So
+// does the save that New asks for, and New is then cancelled. The limit
+// comes once the model is open, drawn and changed: what the program holds
+// then plus 32 MB, far less than the model text of a million hidden ids
+// needs (an entry of some 100 bytes per id). One malloc arena, as above.
+TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheWorkAndTheFile) {
   std::set<int> hidden;
   for (int id = 1000; id < 1001000; ++id) hidden.insert(id);
   // A line feed at the end, which a save would not write, tells the old file
@@ -280,18 +293,48 @@ TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheProgramAndTheFile
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
   const QString window = waitForWindow("big - Norvale");
   ASSERT_FALSE(window.isEmpty());
+  // The sketch, which fills the middle of the view, is hidden: a change.
+  ASSERT_TRUE(click(window, 590, 400));
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "Shift_L", "h"}));
+  ASSERT_TRUE(waitForTitle("*big - Norvale"));
+
   const QString pid = QString::number(program.processId());
   const qint64 held = addressSpace(program.processId(), "VmSize");
   ASSERT_GT(held, 0);
-  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (32 << 20))}), 0);
-
+  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (32 << 20)) + ":"}), 0);
+  // Save: the error box, acknowledged.
   ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
-  // The error box, over the main window that kept its title.
-  EXPECT_TRUE(waitForTitle("Norvale"));
-  EXPECT_TRUE(waitForTitle("big - Norvale"));
+  QString box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty()) << "ended: " << (program.state() == QProcess::NotRunning) << ", exit code "
+                              << program.exitCode() << "\n" << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
+  // New: the save prompt answered Yes, then the error box.
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "n"}));
+  box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty());
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
+  box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty());
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
   EXPECT_EQ(program.state(), QProcess::Running);
   EXPECT_EQ(wintest::fileText(model), text);
   EXPECT_FALSE(QFile::exists(model + ".tmp"));
+
+  // With the memory back, a save writes the model as it was changed: New
+  // left it alone.
+  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=unlimited:"}), 0);
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wintest::fileText(model) != text; }, wintest::kPatience));
+  int nextId = 0;
+  std::vector<nv::Feature> steps;
+  std::set<int> bodies, sketches;
+  nv::loadModel(wintest::fileText(model), nextId, steps, &bodies, &sketches);
+  EXPECT_EQ(steps.size(), 1u);
+  EXPECT_EQ(bodies.size(), 1000000u);
+  EXPECT_EQ(sketches, std::set<int>{1});
 }
 
 }  // namespace
