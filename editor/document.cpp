@@ -6,6 +6,7 @@
 #include "model/stl_writer.h"
 #include "model/threemf.h"
 
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -28,6 +29,10 @@ std::optional<std::string> writeExport(const std::string& target,
     if (!write(target)) return "Could not write " + target;
   } catch (const std::runtime_error& e) {
     return std::string(e.what());
+  } catch (const std::bad_alloc&) {
+    // The meshes or the file's bytes did not fit in memory: the export fails
+    // as a whole, like a full disk, with the partial file already removed.
+    return "Could not write " + target;
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@ namespace nv {
 // answers whether it stands there. On failure, the text to warn the user
 // with: the writer's own text when it refuses (a 3MF package beyond the ZIP
 // limits, a point that is not finite), otherwise "Could not write " and the
-// target. Nothing is written on failure.
+// target, also when memory runs out. Nothing is written on failure.
 std::optional<std::string> writeExport(const std::string& target,
                                        const std::function<bool(const std::string&)>& write);
 

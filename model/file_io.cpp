@@ -2,7 +2,8 @@
 #include "model/file_io.h"
 
 #include <cerrno>
-#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,31 +71,95 @@ class FileSink final : public ByteSink {
   uint64_t startedTo_ = 0;  // writeback has been started up to here
 };
 
+// A chain of symbolic links longer than this is taken for a loop, as the
+// system itself does.
+constexpr int kMaxLinks = 40;
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The text of the symbolic link at `path`; nothing when it cannot be read.
+std::optional<std::string> linkText(const std::string& path) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), &text[0], text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// The file that a write to `path` replaces: `path` itself, or the end of its
+// chain of symbolic links, so that saving through a link updates the linked
+// file and keeps the link. Where the chain ends at nothing, that name is
+// created, if its folder exists (the temporary file beside it cannot be made
+// otherwise). Nothing when the chain cannot be followed or ends at
+// something other than a file.
+std::optional<std::string> replacedFile(const std::string& path) {
+  std::string at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0) {
+      // `path` itself: a new file, or one the write will fail on anyway.
+      if (links == 0 || errno == ENOENT) return at;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      // What `path` itself names is replaced as it stands (renaming over a
+      // folder fails); what a link leads to only when it is a file.
+      if (links == 0 || S_ISREG(info.st_mode)) return at;
+      return std::nullopt;
+    }
+    const std::optional<std::string> text = linkText(at);
+    if (!text || text->empty()) return std::nullopt;
+    // A relative link is relative to the folder the link stands in.
+    at = (*text)[0] == '/' ? *text : folderOf(at) + "/" + *text;
+  }
+  return std::nullopt;
+}
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reading something that is not a file: a user-facing reason.
+std::runtime_error notAFile(const std::string& path) {
+  return std::runtime_error("Could not read " + path + ". It is a folder, a pipe or a device, not a file.");
+}
+
 }  // namespace
 
 // A rename is a change of the folder, which reaches the disk only when the
 // folder itself is flushed.
 void syncFolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write) {
-  const std::string tmp = path + ".tmp";
+bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write, NewFile access) {
+  const std::optional<std::string> target = replacedFile(path);
+  if (!target) return false;
+  const std::string tmp = *target + ".tmp";
   struct stat old;
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  const bool replacing = ::stat(target->c_str(), &old) == 0;
   // A stale temporary file, or a symlink planted under its name, is removed
   // first; O_EXCL then refuses anything that appears there meanwhile, so the
   // write never follows a link to some other file. A file being replaced
   // may be private: its new content is never readable by others, not even
   // while it is written.
   ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        replacing ? 0600 : 0666);
+  const mode_t mode = replacing || access == NewFile::Private ? 0600 : 0666;
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
   FileSink sink(fd);
   try {
@@ -119,26 +184,42 @@ bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink
     ::unlink(tmp.c_str());
     return false;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
-  syncFolderOf(path);
+  if (::rename(tmp.c_str(), target->c_str()) != 0) return false;
+  syncFolderOf(*target);
   return true;
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes) {
-  return streamFileAtomic(path, [&](ByteSink& sink) { sink.append(bytes.data(), bytes.size()); });
+bool writeFileAtomic(const std::string& path, const std::string& bytes, NewFile access) {
+  return streamFileAtomic(path, [&](ByteSink& sink) { sink.append(bytes.data(), bytes.size()); }, access);
 }
 
 bool readFile(const std::string& path, std::string& out) {
+  // The type is checked before the open, which for some devices already does
+  // something, and again on the opened descriptor, which is what is read even
+  // if the name changed meanwhile. The open does not wait for a pipe's writer.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw notAFile(path);
   // Closed however the read ends, also when memory for the text runs out.
-  const std::unique_ptr<FILE, int (*)(FILE*)> f(openUtf8(path, "rb"), std::fclose);
-  if (!f) return false;
+  const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) return false;
+  if (::fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) throw notAFile(path);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
   std::string content;
   char chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
-  // A read error must not pass for the end of the file: the caller would
-  // take the truncated text for the whole and might write it back.
-  if (std::ferror(f.get()) != 0) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A read error must not pass for the end of the file: the caller would
+      // take the truncated text for the whole and might write it back.
+      return false;
+    }
+    content.append(chunk, static_cast<size_t>(n));
+  }
   out = std::move(content);
   return true;
 }

@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace win {
 
@@ -70,13 +71,24 @@ bool saveDocument(bool saveAs) {
     path = fileDialog(true, documentName() + ".norvale", modelFilter, "norvale");
     if (path.isEmpty()) return false;
   }
-  const std::string text = nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches);
-  if (!nv::writeFileAtomic(narrow(path), text)) {
+  // The model's text may not fit in memory: the save then fails as a whole,
+  // like a full disk, and the text is gone before the error box, which needs
+  // the room. The stem is made first, so a written file is always recorded.
+  std::string stem;
+  bool written = false;
+  try {
+    stem = narrow(fileStem(path));
+    written = nv::writeFileAtomic(narrow(path),
+                                  nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches));
+  } catch (const std::exception&) {
+    // Reported below as any other failed write.
+  }
+  if (!written) {
     showError("Could not save " + path + ".");
     return false;
   }
   App::documentPath = path;
-  editor->path = narrow(fileStem(path));
+  editor->path = std::move(stem);
   editor->dirty = false;
   updateTitle();
   return true;
@@ -101,12 +113,16 @@ void openDocumentDialog() {
 bool openDocument(const QString& path) {
   nv::Editor* editor = App::editor;
   if (!editor) return false;
-  // Reading the file or rebuilding its model may run out of memory. The
+  // Reading the file or rebuilding its model may run out of memory, and a
+  // path that names no file (a pipe, a device) is refused with a reason. The
   // file's text goes out of scope before any error box: the box and the
-  // window's drawing need the room it holds.
+  // window's drawing need the room it holds. The stem is made before the
+  // model changes, so a loaded model always gets its path.
   bool read = false;
+  std::string stem;
   std::optional<std::string> failure;
   try {
+    stem = narrow(fileStem(path));
     std::string text;
     read = nv::readFile(narrow(path), text);
     if (read) editor->load(text);
@@ -122,7 +138,7 @@ bool openDocument(const QString& path) {
     return false;
   }
   App::documentPath = path;
-  editor->path = narrow(fileStem(path));
+  editor->path = std::move(stem);
   updateTitle();
   editor->view.zoomExtents();
   addRecentDocument(path);

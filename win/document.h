@@ -18,8 +18,9 @@ QString fileStem(const QString& path);
 bool confirmDiscard();
 
 // Save (Save As when `saveAs` or untitled). True when the file was written.
-// A failed write warns and leaves the old file, the path and the title star
-// as they were.
+// A failed write (a full disk, memory running out) warns and leaves the old
+// file, the path and the title star as they were. A document opened through
+// a symbolic link is saved into the file the link leads to.
 bool saveDocument(bool saveAs);
 
 // File > New after the save prompt: empty model, untitled, camera reset.
@@ -29,7 +30,9 @@ void newDocument();
 void openDocumentDialog();
 
 // Reads and loads a model file without asking anything first. A file that
-// cannot be read or is rejected shows why and changes nothing.
+// cannot be read or is rejected, memory running out on the way, or a path
+// that names no file (a folder, a pipe, a device) shows why and changes
+// nothing.
 bool openDocument(const QString& path);
 
 // The chooser for a model or export file; `filter` is Qt's filter text. The

@@ -3,6 +3,7 @@
 #include "model/file_io.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace win {
 
@@ -39,7 +40,12 @@ void logLine(const std::string& text) {
   std::fflush(stdout);
   if (logPath.empty()) return;
   std::string file;
-  nv::readFile(logPath, file);
+  // A log path that names no file (a pipe, a device) gets only the output.
+  try {
+    nv::readFile(logPath, file);
+  } catch (const std::runtime_error&) {
+    return;
+  }
   file += line;
   file += '\n';
   nv::writeFileAtomic(logPath, file);

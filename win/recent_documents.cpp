@@ -15,9 +15,11 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace win {
 
@@ -170,29 +172,36 @@ void addRecentDocument(const QString& path) {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (folder.isEmpty()) return;
   const std::string listPath = narrow(QDir(folder).filePath("recently-used.xbel"));
-  const Use use{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded),
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODate), recentExec(programFile())};
-
-  std::string old;
-  const bool exists = nv::readFile(listPath, old);
-  if (old.empty()) {
-    old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<xbel version=\"1.0\" xmlns:bookmark=\"" + std::string(bookmarkNamespace) +
-          "\" xmlns:mime=\"" + mimeNamespace + "\">\n</xbel>\n";
+  // The list is the desktop's, not the document's: when it cannot be
+  // recorded in, even for want of memory, it stays as it was and the open
+  // that called stands.
+  try {
+    const Use use{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded),
+                  QDateTime::currentDateTimeUtc().toString(Qt::ISODate), recentExec(programFile())};
+    // A list that cannot be read is left alone; only a missing one (or one
+    // behind a link to a name not made yet) is started afresh. A list turned
+    // off by a link to /dev/null, or anything else that is not a file, is
+    // refused by the read.
+    std::string old;
+    if (!nv::readFile(listPath, old)) {
+      struct stat info;
+      if (::stat(listPath.c_str(), &info) == 0 || errno != ENOENT) return;
+    }
+    if (old.empty()) {
+      old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<xbel version=\"1.0\" xmlns:bookmark=\"" + std::string(bookmarkNamespace) +
+            "\" xmlns:mime=\"" + mimeNamespace + "\">\n</xbel>\n";
+    }
+    QByteArray text;
+    QXmlStreamWriter out(&text);
+    if (!rewriteList(QByteArray::fromStdString(old), use, out)) return;
+    QDir().mkpath(folder);
+    // The list tells what the user worked on: a new one is private, as the
+    // desktop keeps it, and the atomic write keeps the mode of the one it
+    // replaces. Through a link, the linked file is the one written.
+    nv::writeFileAtomic(listPath, text.toStdString(), nv::NewFile::Private);
+  } catch (const std::exception&) {
   }
-  QByteArray text;
-  QXmlStreamWriter out(&text);
-  if (!rewriteList(QByteArray::fromStdString(old), use, out)) return;
-  QDir().mkpath(folder);
-  // The list tells what the user worked on: a new one is private, as the
-  // desktop keeps it, and the atomic write keeps the mode of the one it replaces.
-  bool created = false;
-  if (!exists) {
-    const int fd = ::open(listPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    created = fd >= 0;
-    if (created) ::close(fd);
-  }
-  if (!nv::writeFileAtomic(listPath, text.toStdString()) && created) ::unlink(listPath.c_str());
 }
 
 }  // namespace win

@@ -14,8 +14,11 @@ inline const char* const kModelMimeType = "application/x-norvale";
 // records, title, type) but its modified and visited times and Norvale's
 // own record, whose count goes up by one. A file not in the list gets a new
 // entry of the model type at the end. The record's command starts the
-// running program file. A list that cannot be parsed is left alone; a new
-// list is readable by its owner only; the file is replaced atomically.
+// running program file. A list that cannot be read or parsed is left
+// alone, as is one turned off by a link to something that is not a file
+// (/dev/null); a new list is readable by its owner only; the file is
+// replaced atomically, through a link in the file the link leads to. Never
+// throws: the list is not worth failing an open for.
 void addRecentDocument(const QString& path);
 
 // The command line a launcher runs to open a file with `program`: the

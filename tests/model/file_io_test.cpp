@@ -115,9 +115,12 @@ TEST_F(FileIo, ReplacedFilesKeepTheirPermissions) {
     EXPECT_EQ(modeOf(path), mode);
     EXPECT_EQ(contents(path), "new");
   }
-  // A new file gets the usual mode for the user's umask.
+  // A new file gets the usual mode for the user's umask, or is the owner's
+  // alone when it is private, whatever the umask.
   const mode_t umask = ::umask(0);
+  EXPECT_TRUE(nv::writeFileAtomic(dir + "/private.xbel", "x", nv::NewFile::Private));
   ::umask(umask);
+  EXPECT_EQ(modeOf(dir + "/private.xbel"), 0600u);
   EXPECT_TRUE(nv::writeFileAtomic(dir + "/new.norvale", "x"));
   EXPECT_EQ(modeOf(dir + "/new.norvale"), 0666 & ~umask);
 }
@@ -184,10 +187,95 @@ TEST_F(FileIo, FailedReadsLeaveTheCallersTextAlone) {
   std::string out = "previous";
   EXPECT_FALSE(nv::readFile(dir + "/missing", out));
   EXPECT_EQ(out, "previous");
-  // A folder opens but every read of it fails: that is an error, not an
-  // empty file the caller might write back.
-  EXPECT_FALSE(nv::readFile(dir, out));
-  EXPECT_EQ(out, "previous");
+}
+
+// A pipe would keep the reader waiting for a writer for good, /dev/zero
+// never ends, and a folder has no text: each is refused with a reason before
+// anything is read, also behind a link. A link to a file reads the file.
+TEST_F(FileIo, ReadsFilesOnlyAndSaysWhyOtherwise) {
+  const std::string fifo = dir + "/pipe.norvale";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string linkToFifo = dir + "/linked.norvale";
+  ASSERT_EQ(::symlink("pipe.norvale", linkToFifo.c_str()), 0);
+  for (const std::string& path : {fifo, linkToFifo, std::string("/dev/zero"), dir}) {
+    SCOPED_TRACE(path);
+    std::string out = "previous";
+    try {
+      nv::readFile(path, out);
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Could not read " + path + ". It is a folder, a pipe or a device, not a file.");
+    }
+    EXPECT_EQ(out, "previous");
+  }
+  put(dir + "/part.norvale", "model");
+  ASSERT_EQ(::symlink((dir + "/part.norvale").c_str(), (dir + "/link.norvale").c_str()), 0);
+  EXPECT_EQ(contents(dir + "/link.norvale"), "model");
+}
+
+std::string linkText(const std::string& path) {
+  char text[4096];
+  const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+  return n < 0 ? "<no link>" : std::string(text, static_cast<size_t>(n));
+}
+
+// A file saved through a symbolic link (or a chain of them, relative or
+// absolute) is replaced in its own folder, with its permission bits, and
+// every link stays as it was.
+TEST_F(FileIo, WritesThroughLinksIntoTheLinkedFile) {
+  ASSERT_EQ(::mkdir((dir + "/models").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir + "/desk").c_str(), 0755), 0);
+  const std::string real = dir + "/models/real.norvale";
+  put(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  const std::string link = dir + "/desk/part.norvale";
+  ASSERT_EQ(::symlink("../models/real.norvale", link.c_str()), 0);
+  const std::string outer = dir + "/outer.norvale";
+  ASSERT_EQ(::symlink(link.c_str(), outer.c_str()), 0);
+
+  for (const std::string& path : {link, outer}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(nv::writeFileAtomic(path, "new through " + path));
+    EXPECT_EQ(contents(real), "new through " + path);
+    EXPECT_EQ(modeOf(real), 0640u);
+    EXPECT_EQ(linkText(link), "../models/real.norvale");
+    EXPECT_EQ(linkText(outer), link);
+    for (const std::string& name : {real, link, outer}) EXPECT_FALSE(exists(name + ".tmp")) << name;
+  }
+}
+
+// A link that leads to no file yet gets the file made where it points, as
+// writing through the link would, but only in a folder that exists; a link
+// to something that is not a file, or one that loops, is never replaced.
+TEST_F(FileIo, LinksToNothingOrToWhatIsNotAFile) {
+  const std::string fresh = dir + "/fresh.xbel";
+  ASSERT_EQ(::symlink("fresh-target.xbel", fresh.c_str()), 0);
+  EXPECT_TRUE(nv::writeFileAtomic(fresh, "list", nv::NewFile::Private));
+  EXPECT_EQ(contents(dir + "/fresh-target.xbel"), "list");
+  EXPECT_EQ(modeOf(dir + "/fresh-target.xbel"), 0600u);
+  EXPECT_EQ(linkText(fresh), "fresh-target.xbel");
+
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("loop-b", (dir + "/loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", (dir + "/loop-b").c_str()), 0);
+  for (const std::string& target : {std::string("/dev/null"), fifo, dir + "/folder", dir + "/missing/file",
+                                    std::string("loop-a")}) {
+    SCOPED_TRACE(target);
+    const std::string path = dir + "/list.xbel";
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(nv::writeFileAtomic(path, "list"));
+    EXPECT_EQ(linkText(path), target);
+    EXPECT_FALSE(exists(path + ".tmp"));
+    EXPECT_FALSE(exists(target + ".tmp"));
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(exists(dir + "/missing"));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,6 +134,129 @@ TEST_F(ShellTest, ASaveBeyondTheFileSizeLimitWarnsAndKeepsTheOldFile) {
   EXPECT_EQ(fileText(path), before);
   EXPECT_FALSE(QFile::exists(path + ".tmp"));
   EXPECT_TRUE(editor->dirty);
+}
+
+// The address space the process holds now, in bytes.
+rlim_t addressSpace() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+  return 0;
+}
+
+// An address-space limit a little above what the process holds, for the
+// life of the object: larger allocations are refused as on a machine out of
+// memory.
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(rlim_t room) {
+    getrlimit(RLIMIT_AS, &old_);
+    const rlim_t held = addressSpace();
+    rlimit cap = old_;
+    cap.rlim_cur = held + room;
+    capped_ = held > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
+  }
+  ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &old_); }
+  bool capped() const { return capped_; }
+
+ private:
+  rlimit old_{};
+  bool capped_ = false;
+};
+
+// A save whose model text does not fit in memory fails like a full disk: it
+// warns, and the program keeps the unsaved changes and the old file. So
+// does the save prompt's Yes, and the close, New or Open that asked for it
+// is cancelled.
+TEST_F(ShellTest, ASaveThatRunsOutOfMemoryWarnsAndKeepsTheWork) {
+  start();
+  const QString path = writeModelFile("part.norvale");
+  ASSERT_TRUE(win::openDocument(path));
+  const std::string before = fileText(path);
+  // Hidden ids enough that writing the model text needs far more memory than
+  // the limit leaves (an entry of some 100 bytes per id).
+  for (int id = 1000; id < 501000; ++id) editor->hiddenBodies.insert(id);
+  editor->dirty = true;
+  win::updateTitle();
+  answer = QMessageBox::Yes;
+  bool saved = true, discarded = true, closed = true;
+  {
+    AddressSpaceCap cap(16 << 20);
+    ASSERT_TRUE(cap.capped());
+    saved = win::saveDocument(false);
+    discarded = win::confirmDiscard();
+    closed = win::App::mainWindow->close();
+    win::newDocument();
+    win::openDocumentDialog();
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(discarded);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(win::App::mainWindow->isVisible());
+  EXPECT_TRUE(fileRequests.empty());
+  ASSERT_EQ(messages.size(), 9u);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const bool prompt = i % 2 == 1;
+    EXPECT_EQ(messages[i].text, prompt ? "Save changes to part?" : "Could not save " + path + ".") << i;
+    EXPECT_EQ(messages[i].icon, prompt ? QMessageBox::Warning : QMessageBox::Critical) << i;
+  }
+  EXPECT_EQ(editor->model.features.size(), 4u);
+  EXPECT_EQ(editor->hiddenBodies.size(), 500000u);
+  EXPECT_TRUE(editor->dirty);
+  EXPECT_EQ(title(), "*part - Norvale");
+  EXPECT_EQ(fileText(path), before);
+  EXPECT_FALSE(QFile::exists(path + ".tmp"));
+
+  // With the memory back, the same save goes through.
+  EXPECT_TRUE(win::saveDocument(false));
+  EXPECT_EQ(fileText(path), nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches));
+}
+
+// A model opened through a symbolic link is saved into the file the link
+// leads to, in that file's folder; the link stays and names the document.
+TEST_F(ShellTest, ASaveThroughALinkWritesTheLinkedFileAndKeepsTheLink) {
+  start();
+  ASSERT_TRUE(QDir(folder.path()).mkdir("models"));
+  ASSERT_TRUE(QDir(folder.path()).mkdir("desk"));
+  const QString real = writeModelFile("models/bracket.norvale");
+  const QString link = folder.filePath("desk/part.norvale");
+  ASSERT_TRUE(QFile::link("../models/bracket.norvale", link));
+  ASSERT_TRUE(win::openDocument(link));
+  EXPECT_EQ(title(), "part - Norvale");
+  editor->model.deleteFeature(4);
+  editor->dirty = true;
+  EXPECT_TRUE(win::saveDocument(false));
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+  EXPECT_EQ(fileText(real), nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches));
+  EXPECT_EQ(title(), "part - Norvale");
+  EXPECT_EQ(win::App::documentPath, link);
+  EXPECT_FALSE(QFile::exists(real + ".tmp"));
+  EXPECT_FALSE(QFile::exists(link + ".tmp"));
+  EXPECT_TRUE(messages.empty());
+}
+
+// Opening a pipe, a device or a folder, directly or through a link, says
+// why at once (a pipe would block the window for good) and changes nothing.
+TEST_F(ShellTest, OpeningWhatIsNotAFileSaysWhyAndChangesNothing) {
+  start();
+  const QString good = writeModelFile("good.norvale");
+  ASSERT_TRUE(win::openDocument(good));
+  const QString fifo = folder.filePath("pipe.norvale");
+  ASSERT_EQ(mkfifo(win::narrow(fifo).c_str(), 0600), 0);
+  const QString linkToFifo = folder.filePath("linked.norvale");
+  ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+  for (const QString& path : {fifo, linkToFifo, QString("/dev/zero"), folder.path()}) {
+    SCOPED_TRACE(path.toStdString());
+    messages.clear();
+    EXPECT_FALSE(win::openDocument(path));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Could not read " + path + ". It is a folder, a pipe or a device, not a file.");
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(title(), "good - Norvale");
+    EXPECT_EQ(win::App::documentPath, good);
+    EXPECT_EQ(editor->model.features.size(), 4u);
+  }
 }
 
 TEST_F(ShellTest, SavePromptOnlyForChangedModelsWithSteps) {

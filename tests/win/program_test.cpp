@@ -2,7 +2,9 @@
 // virtual display.
 #include "program_run.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,23 +31,50 @@ class ProgramTest : public wintest::ProgramRun {
   }
 
   // Waits until the program shows a window with this title (other tests may
-  // have windows of the same title on the display).
-  bool waitForTitle(const QString& title, int patience = wintest::kPatience) {
+  // have windows of the same title on the display); its X id, empty when
+  // none came or the program ended.
+  QString waitForWindow(const QString& title, int patience = wintest::kPatience) {
     const QString quoted = "\"" + title + "\"";
-    bool ended = false;
+    QString window;
     const bool seen = QTest::qWaitFor(
         [&] {
-          if (program.state() == QProcess::NotRunning) return ended = true;
+          if (program.state() == QProcess::NotRunning) return true;
           for (const QString& line : run("xwininfo", {"-root", "-tree"}).split('\n')) {
             if (!line.contains(quoted + ":")) continue;
             const QString id = line.trimmed().section(' ', 0, 0);
             const QString pid = run("xprop", {"-id", id, "_NET_WM_PID"}).section('=', 1).trimmed();
-            if (pid == QString::number(program.processId())) return true;
+            if (pid == QString::number(program.processId())) {
+              window = id;
+              return true;
+            }
           }
           return false;
         },
         patience);
-    return seen && !ended;
+    return seen && program.state() != QProcess::NotRunning ? window : QString();
+  }
+
+  bool waitForTitle(const QString& title, int patience = wintest::kPatience) {
+    return !waitForWindow(title, patience).isEmpty();
+  }
+
+  // Waits until the window is gone from the display.
+  bool waitForGone(const QString& window) {
+    return QTest::qWaitFor([&] { return !run("xwininfo", {"-root", "-tree"}).contains(" " + window + " "); },
+                           wintest::kPatience);
+  }
+
+  // Input to a window as a user gives it, after giving it the keyboard
+  // focus: a chord of keys (X key names), or a click at a point of it.
+  static bool pressKeys(const QString& window, const QStringList& keys) {
+    return xInput(window, QStringList{"keys"} + keys);
+  }
+  static bool click(const QString& window, int x, int y) {
+    return xInput(window, {"click", QString::number(x), QString::number(y)});
+  }
+  static bool xInput(const QString& window, const QStringList& input) {
+    const QString helper = QFileInfo(__FILE__).dir().filePath("x_input.py");
+    return QProcess::execute("python3", QStringList{helper, window} + input) == 0;
   }
 
   static QString run(const QString& command, const QStringList& arguments) {
@@ -112,13 +143,77 @@ TEST_F(ProgramTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) 
   EXPECT_FALSE(QFile::exists(snapshot + ".tmp"));
 }
 
+// Started with a pipe or a device in place of a model, the program says why
+// at once instead of waiting for good on a read that never ends, and goes on
+// with its untitled document.
+TEST_F(ProgramTest, StartedWithWhatIsNotAFileItSaysWhyAndStaysOpen) {
+  const QString fifo = folder.filePath("pipe.norvale");
+  ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  for (const QString& path : {fifo, QString("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    launch({path}, folder.filePath("shot.png"));
+    // The error box, over the main window.
+    EXPECT_TRUE(waitForTitle("Norvale"));
+    EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(wintest::kPatience);
+  }
+}
 
-// The most address space the process has held so far, in bytes; 0 when unknown.
-qint64 peakAddressSpace(qint64 pid) {
+// A desktop list of recent files turned off by a link to /dev/null stays
+// off when the program opens a model.
+TEST_F(ProgramTest, ARecentListTurnedOffByALinkStaysOff) {
+  nvtest::FakeHost host;
+  nv::Editor editor(host);
+  nvtest::boxWithCylinder(editor);
+  const QString model = folder.filePath("bracket.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+  const QString list = folder.filePath("data/recently-used.xbel");
+  ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+  ASSERT_TRUE(QFile::link("/dev/null", list));
+  // The picture is taken after the open has finished, recording included.
+  const QString snapshot = folder.filePath("shot.png");
+  launch({model}, snapshot);
+  EXPECT_TRUE(waitForTitle("bracket - Norvale"));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QFileInfo info(list);
+  EXPECT_TRUE(info.isSymLink());
+  EXPECT_EQ(info.symLinkTarget(), "/dev/null");
+  EXPECT_FALSE(QFile::exists(list + ".tmp"));
+}
+
+// A model opened through a symbolic link and saved: the file the link leads
+// to gets the new content, and the link stays a link (a save replaced it with
+// a plain file and left the linked one as it was).
+TEST_F(ProgramTest, ASaveThroughALinkWritesTheLinkedFile) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath("models"));
+  ASSERT_TRUE(QDir(folder.path()).mkpath("desk"));
+  const std::string saved = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {});
+  const QString real = folder.filePath("models/bracket.norvale");
+  // With a line feed at the end, which a save does not write.
+  ASSERT_TRUE(nv::writeFileAtomic(real.toStdString(), saved + "\n"));
+  const QString link = folder.filePath("desk/part.norvale");
+  ASSERT_TRUE(QFile::link("../models/bracket.norvale", link));
+  const QString snapshot = folder.filePath("shot.png");
+  launch({link}, snapshot);
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QString window = waitForWindow("part - Norvale");
+  ASSERT_FALSE(window.isEmpty());
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wintest::fileText(real) == saved; }, wintest::kPatience));
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The address space of a process, in bytes, from its status: "VmPeak" the
+// most it has held so far, "VmSize" what it holds now; 0 when unknown.
+qint64 addressSpace(qint64 pid, const QByteArray& figure) {
   QFile status(QString("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    if (line.startsWith(figure + ":"))
+      return line.mid(figure.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
   }
   return 0;
 }
@@ -144,7 +239,7 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
   program.start(NV_PROGRAM, {small});
   ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
-  const qint64 started = peakAddressSpace(program.processId());
+  const qint64 started = addressSpace(program.processId(), "VmPeak");
   ASSERT_GT(started, 0);
   program.kill();
   program.waitForFinished(wintest::kPatience);
@@ -169,6 +264,77 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
     program.kill();
     program.waitForFinished(wintest::kPatience);
   }
+}
+
+// Saving a model whose text does not fit in the memory left fails like a
+// full disk: the program shows why and stays, with its changes, and the file
+// keeps its content (the save ended the program with std::bad_alloc). So
+// does the save that New asks for, and New is then cancelled. The limit
+// comes once the model is open, drawn and changed: what the program holds
+// then plus 32 MB, far less than the model text of a million hidden ids
+// needs (an entry of some 100 bytes per id). One malloc arena, as above.
+TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheWorkAndTheFile) {
+  std::set<int> hidden;
+  for (int id = 1000; id < 1001000; ++id) hidden.insert(id);
+  // A line feed at the end, which a save would not write, tells the old file
+  // from a new one.
+  const std::string text = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, hidden, {}) + "\n";
+  hidden.clear();
+  const QString model = folder.filePath("big.norvale");
+  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text));
+  const QString snapshot = folder.filePath("big.png");
+  QProcessEnvironment environment = runEnvironment();
+  environment.insert("MALLOC_ARENA_MAX", "1");
+  environment.insert("NORVALE_SCENE", "no-such-scene");
+  environment.insert("NORVALE_SNAPSHOT", snapshot);
+  program.setProcessEnvironment(environment);
+  program.start(NV_PROGRAM, {model});
+  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+  const QString window = waitForWindow("big - Norvale");
+  ASSERT_FALSE(window.isEmpty());
+  // The sketch, which fills the middle of the view, is hidden: a change.
+  ASSERT_TRUE(click(window, 590, 400));
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "Shift_L", "h"}));
+  ASSERT_TRUE(waitForTitle("*big - Norvale"));
+
+  const QString pid = QString::number(program.processId());
+  const qint64 held = addressSpace(program.processId(), "VmSize");
+  ASSERT_GT(held, 0);
+  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (32 << 20)) + ":"}), 0);
+  // Save: the error box, acknowledged.
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+  QString box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty()) << "ended: " << (program.state() == QProcess::NotRunning) << ", exit code "
+                              << program.exitCode() << "\n" << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
+  // New: the save prompt answered Yes, then the error box.
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "n"}));
+  box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty());
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
+  box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty());
+  ASSERT_TRUE(pressKeys(box, {"Return"}));
+  ASSERT_TRUE(waitForGone(box));
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_EQ(wintest::fileText(model), text);
+  EXPECT_FALSE(QFile::exists(model + ".tmp"));
+
+  // With the memory back, a save writes the model as it was changed: New
+  // left it alone.
+  ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=unlimited:"}), 0);
+  ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wintest::fileText(model) != text; }, wintest::kPatience));
+  int nextId = 0;
+  std::vector<nv::Feature> steps;
+  std::set<int> bodies, sketches;
+  nv::loadModel(wintest::fileText(model), nextId, steps, &bodies, &sketches);
+  EXPECT_EQ(steps.size(), 1u);
+  EXPECT_EQ(bodies.size(), 1000000u);
+  EXPECT_EQ(sketches, std::set<int>{1});
 }
 
 }  // namespace

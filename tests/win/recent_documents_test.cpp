@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -142,6 +143,57 @@ TEST_F(RecentDocumentsTest, ANewListIsPrivateAndAnOldOneKeepsItsMode) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(entryFor(list(), href(path)).records.at("Norvale").count, 2);
   EXPECT_FALSE(QFile::exists(list() + ".tmp"));
+}
+
+// Users keep the list elsewhere through a link, or turn it off with a link
+// to /dev/null. A link to a file has that file updated, or made (private,
+// whatever the umask) when its folder exists; the link stays. A link to
+// something that is not a file, or a pipe in the list's place, is left
+// alone, and the open neither waits for it nor fails.
+TEST_F(RecentDocumentsTest, AListBehindALinkIsWrittenThereOrLeftAlone) {
+  start();
+  const QString path = writeModelFile("plate.norvale");
+  ASSERT_TRUE(QDir(folder.path()).mkdir("dotfiles"));
+  const QString kept = folder.filePath("dotfiles/recent.xbel");
+  ASSERT_TRUE(nv::writeFileAtomic(win::narrow(kept), std::string(listStart) + "</xbel>\n"));
+  ASSERT_EQ(::chmod(win::narrow(kept).c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    QString link;     // the link in the list's place; empty: a pipe there
+    QString written;  // the file that then holds the entry; empty: none
+    mode_t mode;      // that file's mode
+  };
+  const Case cases[] = {
+      {"turned off", "/dev/null", "", 0},
+      {"kept elsewhere", "../dotfiles/recent.xbel", kept, 0644},
+      {"kept elsewhere, not made yet", "../dotfiles/new.xbel", folder.filePath("dotfiles/new.xbel"), 0600},
+      {"kept in a folder that is gone", "../gone/recent.xbel", "", 0},
+      {"a pipe", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(list());
+    if (c.link.isEmpty()) ASSERT_EQ(::mkfifo(win::narrow(list()).c_str(), 0600), 0);
+    else ASSERT_TRUE(QFile::link(c.link, list()));
+    const mode_t umask = ::umask(0);
+    const bool opened = win::openDocument(path);
+    ::umask(umask);
+    EXPECT_TRUE(opened);
+    struct stat st;
+    if (c.link.isEmpty()) {
+      EXPECT_TRUE(::lstat(win::narrow(list()).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    } else {
+      const QFileInfo info(list());
+      EXPECT_TRUE(info.isSymLink());
+      EXPECT_EQ(info.symLinkTarget(), QFileInfo(QDir(folder.filePath("data")), c.link).absoluteFilePath());
+    }
+    if (c.written.isEmpty()) continue;
+    EXPECT_EQ(entryFor(c.written, href(path)).records.at("Norvale").count, 1);
+    ASSERT_EQ(::stat(win::narrow(c.written).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+  }
+  EXPECT_FALSE(QDir(folder.filePath("gone")).exists());
+  EXPECT_TRUE(messages.empty());
 }
 
 // The words a shell makes of `text`, as desktop launchers unquote it.
