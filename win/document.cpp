@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,6 +127,8 @@ bool openDocument(const QString& path) {
     std::string text;
     read = nv::readFile(narrow(path), text);
     if (read) editor->load(text);
+  } catch (const std::bad_alloc&) {
+    failure = narrow("Could not read " + path + ". There is not enough memory to open it.");
   } catch (const std::exception& error) {
     failure = error.what();
   }

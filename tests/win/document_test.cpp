@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,6 +212,27 @@ TEST_F(ShellTest, ASaveThatRunsOutOfMemoryWarnsAndKeepsTheWork) {
   // With the memory back, the same save goes through.
   EXPECT_TRUE(win::saveDocument(false));
   EXPECT_EQ(fileText(path), nv::saveModel(editor->model, editor->hiddenBodies, editor->hiddenSketches));
+}
+
+// An open whose file does not fit in memory says so in words, not with the
+// name of the exception, and keeps the document.
+TEST_F(ShellTest, AnOpenThatRunsOutOfMemorySaysSoAndKeepsTheDocument) {
+  start();
+  std::set<int> hidden;
+  for (int id = 1000; id < 1001000; ++id) hidden.insert(id);
+  const QString path = writeModelFile("huge.norvale", hidden);
+  bool opened = true;
+  {
+    AddressSpaceCap cap(16 << 20);
+    ASSERT_TRUE(cap.capped());
+    opened = win::openDocument(path);
+  }
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Could not read " + path + ". There is not enough memory to open it.");
+  EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(title(), "Untitled - Norvale");
+  EXPECT_TRUE(editor->model.features.empty());
 }
 
 // A model opened through a symbolic link is saved into the file the link

@@ -25,6 +25,7 @@
 
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,13 @@ class ShellTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win::App::mainWindow, kPatience));
   }
 
-  // A model file holding the box with a cylinder on top; its path.
-  QString writeModelFile(const QString& name) {
+  // A model file holding the box with a cylinder on top, with these bodies
+  // hidden; its path.
+  QString writeModelFile(const QString& name, const std::set<int>& hiddenBodies = {}) {
     nv::Editor scratch(scratchHost);
     nvtest::boxWithCylinder(scratch);
     const QString path = folder.filePath(name);
-    EXPECT_TRUE(nv::writeFileAtomic(win::narrow(path), nv::saveModel(scratch.model, {}, {})));
+    EXPECT_TRUE(nv::writeFileAtomic(win::narrow(path), nv::saveModel(scratch.model, hiddenBodies, {})));
     return path;
   }
 
