@@ -6,6 +6,8 @@
 #include "model/stl_writer.h"
 #include "model/threemf.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -20,6 +22,23 @@ namespace {
 // Export meshes are finer than display meshes and independent of them.
 constexpr double kExportDeflection = 0.01;  // mm
 constexpr double kExportAngle = 0.12;       // rad
+
+// The export mesh of a solid. Every face of a solid has triangles, so a mesh
+// without any, or without those of some face, means the kernel could not
+// mesh it (the mesher gives up on a face that runs out of memory); written,
+// it would pass for a whole export of less. Memory running out elsewhere
+// leaves as std::bad_alloc.
+BodyMesh exportMesh(const Body& solid) {
+  std::unique_ptr<BodyMesh> mesh = solid.tessellate(kExportDeflection, kExportAngle);
+  std::vector<bool> meshed(static_cast<size_t>(std::max(solid.faceCount(), 0)), false);
+  for (const int face : mesh->triangleFace) {
+    if (face >= 0 && static_cast<size_t>(face) < meshed.size()) meshed[face] = true;
+  }
+  if (mesh->indices.empty() || std::find(meshed.begin(), meshed.end(), false) != meshed.end()) {
+    throw std::runtime_error("A solid could not be turned into triangles, so it cannot be exported.");
+  }
+  return std::move(*mesh);
+}
 
 }  // namespace
 
@@ -130,9 +149,7 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
   auto write = [&](const std::string& file) {
     std::vector<BodyMesh> meshes;
     meshes.reserve(bodies.size());
-    for (const std::shared_ptr<Body>& body : bodies) {
-      meshes.push_back(std::move(*body->tessellate(kExportDeflection, kExportAngle)));
-    }
+    for (const std::shared_ptr<Body>& body : bodies) meshes.push_back(exportMesh(*body));
     return as3mf ? write3mfFile(file, meshes) : writeStlFile(file, meshes);
   };
   if (const std::optional<std::string> failure = writeExport(target, write)) {

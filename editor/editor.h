@@ -195,7 +195,9 @@ class Editor {
   void load(const std::string& text);
   // An empty, unchanged, untitled model; step ids continue.
   void clear();
-  // Writes `ids`, or every visible solid, as 3MF or binary STL.
+  // Writes `ids`, or every visible solid, as 3MF or binary STL. A failure
+  // is a warning and leaves no file; memory running out throws
+  // std::bad_alloc, leaving no file either.
   void exportSolids(bool as3mf, const std::vector<int>& ids);
 
  private:

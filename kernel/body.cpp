@@ -26,7 +26,14 @@ Body::~Body() { nk_release(handle_); }
 
 std::shared_ptr<Body> Body::adopt(int handle) {
   if (handle == 0) return nullptr;
-  return std::make_shared<Body>(Token{}, handle);
+  try {
+    return std::make_shared<Body>(Token{}, handle);
+  } catch (...) {
+    // No room for the body: its shape goes back, so no handle is left
+    // without an owner.
+    nk_release(handle);
+    throw;
+  }
 }
 
 // ---- factories ----

@@ -1,6 +1,7 @@
 // nv::Body: the shared, unchangeable owner of one kernel shape handle and its
 // display mesh. Every operation is a factory that returns a new body, or an
 // empty pointer when the kernel refused (the reason is in kernelError()).
+// Memory running out is no refusal: any call throws std::bad_alloc then.
 // The last owner to let go releases the kernel handle.
 #pragma once
 
@@ -68,9 +69,12 @@ class Body {
   double closestPoints(const Body& other, V3& onThis, V3& onOther) const;
 
   // The display mesh with face and edge ranges, built on first use and kept.
+  // Running out of memory keeps no mesh; a body the kernel cannot mesh gets
+  // an empty one.
   const BodyMesh& mesh() const;
   // A fresh mesh without ranges at the given deflections (mm, radians), for
   // export: meshed in parallel, with the same triangles as a serial run.
+  // Empty when the kernel cannot mesh the body.
   std::unique_ptr<BodyMesh> tessellate(double linearDeflection, double angularDeflection) const;
   bool edgeMidpoint(int i, V3& out) const;
   // Smallest distance from the point to face i's triangles; +inf when none.

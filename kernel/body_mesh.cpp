@@ -13,8 +13,8 @@ namespace {
 // A copy of the kernel's mesh, which is freed on every way out, also when a
 // copy runs out of memory. An empty mesh when the kernel gave none.
 std::unique_ptr<BodyMesh> adoptMesh(nk_mesh_data* kernelMesh) {
-  auto mesh = std::make_unique<BodyMesh>();
   const std::unique_ptr<nk_mesh_data, void (*)(nk_mesh_data*)> owned(kernelMesh, nk_mesh_free);
+  auto mesh = std::make_unique<BodyMesh>();
   const nk_mesh_data* data = owned.get();
   if (!data) return mesh;
 
@@ -50,9 +50,12 @@ const BodyMesh& Body::mesh() const {
   bounds(min, max);
   // 0.06 % of the box diagonal, never finer than 5 micrometres.
   const double linear = std::max(0.005, 6e-4 * std::max(1.0, length(max - min)));
-  meshCache_ = adoptMesh(nk_mesh(handle_, linear, 0.25));
-  addMeshRanges(*meshCache_);
-  meshCache_->closed = isSolid() && isClosedMesh(*meshCache_);
+  // Kept only when whole: running out of memory half way leaves no mesh
+  // without its ranges behind, and the next call tries again.
+  std::unique_ptr<BodyMesh> built = adoptMesh(nk_mesh(handle_, linear, 0.25));
+  addMeshRanges(*built);
+  built->closed = isSolid() && isClosedMesh(*built);
+  meshCache_ = std::move(built);
   return *meshCache_;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -78,35 +79,32 @@ void addEdge(const TopoDS_Edge& edge, int edgeIndex, double linear, double angul
 // malloc'd copy of a list, 4 bytes longer than its contents so that even an
 // empty list gives a real pointer.
 template <typename T>
-T* copyOut(const std::vector<T>& list, std::vector<void*>& owned) {
+T* copyOut(const std::vector<T>& list) {
   const size_t bytes = list.size() * sizeof(T);
   void* memory = std::malloc(bytes + 4);
-  if (!memory) {
-    for (void* p : owned) std::free(p);
-    throw std::bad_alloc();
-  }
-  owned.push_back(memory);
+  if (!memory) throw std::bad_alloc();
   if (bytes) std::memcpy(memory, list.data(), bytes);
   return static_cast<T*>(memory);
 }
 
+// The result in the caller's flat arrays. Running out of memory half way
+// frees every array made so far and leaves as std::bad_alloc.
 nk_mesh_data* packMesh(const MeshLists& lists) {
-  std::vector<void*> owned;
-  auto* data = static_cast<nk_mesh_data*>(std::calloc(1, sizeof(nk_mesh_data)));
+  std::unique_ptr<nk_mesh_data, void (*)(nk_mesh_data*)> data(
+      static_cast<nk_mesh_data*>(std::calloc(1, sizeof(nk_mesh_data))), nk_mesh_free);
   if (!data) throw std::bad_alloc();
-  owned.push_back(data);
-  data->positions = copyOut(lists.positions, owned);
-  data->normals = copyOut(lists.normals, owned);
-  data->indices = copyOut(lists.indices, owned);
-  data->triangleFace = copyOut(lists.triangleFace, owned);
-  data->edgeFirstPoint = copyOut(lists.edgeFirstPoint, owned);
-  data->edgeIndex = copyOut(lists.edgeIndex, owned);
-  data->points = copyOut(lists.points, owned);
+  data->positions = copyOut(lists.positions);
+  data->normals = copyOut(lists.normals);
+  data->indices = copyOut(lists.indices);
+  data->triangleFace = copyOut(lists.triangleFace);
+  data->edgeFirstPoint = copyOut(lists.edgeFirstPoint);
+  data->edgeIndex = copyOut(lists.edgeIndex);
+  data->points = copyOut(lists.points);
   data->vertexCount = static_cast<int>(lists.positions.size() / 3);
   data->triangleCount = static_cast<int>(lists.triangleFace.size());
   data->edgeCount = static_cast<int>(lists.edgeIndex.size());
   data->pointCount = static_cast<int>(lists.points.size() / 3);
-  return data;
+  return data.release();
 }
 
 nk_mesh_data* meshShape(int handle, double linearDeflection, double angularDeflection,

@@ -8,6 +8,9 @@
 // - Failures replace the last-error text (nk_last_error); nothing clears it.
 //   Open CASCADE exceptions read "kernel: " + their message, anything else
 //   "kernel: unexpected failure".
+// - Memory running out is not a failure of the call: any entry point,
+//   queries included, throws std::bad_alloc then (also for Open CASCADE's
+//   own out-of-memory exception), stores nothing and leaves the last error.
 // - Queries answer an unknown handle or index with a neutral value (0, false,
 //   "", -1, zeros) and never touch the last-error text.
 // - Faces and edges carry stable topological names; constructive calls take

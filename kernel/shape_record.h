@@ -4,6 +4,7 @@
 
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -69,13 +71,21 @@ bool requireSolidInRange(const TopoDS_Shape& shape, std::optional<double> volume
 
 // Runs an entry point's body under the two standard handlers: an Open
 // CASCADE failure becomes "kernel: " + its message, anything else "kernel:
-// unexpected failure"; either way the failure value is returned. After
-// nk_init, a fault signal inside the body arrives here as a Standard_Failure.
+// unexpected failure"; either way the failure value is returned. Memory
+// running out is no failure of the operation: from operator new or from
+// Open CASCADE's own allocator (Standard_OutOfMemory), it leaves as
+// std::bad_alloc with the last error as it was, so that whoever started the
+// operation gives it up as a whole. After nk_init, a fault signal inside the
+// body arrives here as a Standard_Failure.
 template <typename R, typename F>
 R guarded(R failure, F&& body) {
   try {
     OCC_CATCH_SIGNALS
     return body();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Standard_OutOfMemory&) {
+    throw std::bad_alloc();
   } catch (const Standard_Failure& e) {
     setLastError(std::string("kernel: ") + e.GetMessageString());
   } catch (...) {
@@ -85,12 +95,17 @@ R guarded(R failure, F&& body) {
 }
 
 // Runs a query under a handler that keeps Open CASCADE from ending the
-// program: any exception gives the neutral value and leaves the last error.
+// program: any exception gives the neutral value and leaves the last error,
+// except running out of memory, which leaves as std::bad_alloc.
 template <typename R, typename F>
 R quietly(R neutral, F&& body) {
   try {
     OCC_CATCH_SIGNALS
     return body();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Standard_OutOfMemory&) {
+    throw std::bad_alloc();
   } catch (...) {
     return neutral;
   }

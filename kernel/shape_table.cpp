@@ -57,9 +57,10 @@ ShapeRecord* requireRecord(int handle) {
 }
 
 int storeRecord(std::unique_ptr<ShapeRecord> record) {
-  const int handle = nextHandle++;
-  shapeTable()[handle] = std::move(record);
-  return handle;
+  // The handle is taken only once the record stands in the table: an insert
+  // that runs out of memory stores nothing and uses up no handle.
+  shapeTable().emplace(nextHandle, std::move(record));
+  return nextHandle++;
 }
 
 void setLastError(const std::string& text) { lastError() = text; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 namespace nv {
 
@@ -220,17 +222,23 @@ void applySolid(std::shared_ptr<Body> solid, int op, std::optional<int> target, 
 
 void applyFeature(const Feature& step, ModelState& work) {
   const std::string tag = std::to_string(step.id);
+  // The step changes a copy, which shares all of `work`, and the copy
+  // replaces `work` only once the whole step is done: a step that fails or
+  // runs out of memory part-way leaves nothing of itself.
+  ModelState next = work;
   switch (step.kind) {
-    case kSketch: applySketch(step, work, tag); break;
-    case kPushPull: applyPushPull(step, work, tag); break;
+    case kSketch: applySketch(step, next, tag); break;
+    case kPushPull: applyPushPull(step, next, tag); break;
     case kFillet:
-    case kBevel: applyEdgeBlend(step, work, tag); break;
-    case kShell: applyShell(step, work, tag); break;
-    case kLoft: applyLoft(step, work, tag); break;
-    case kMove: applyMove(step, work); break;
-    case kDeleteBody: applyDelete(step, work); break;
-    default: break;
+    case kBevel: applyEdgeBlend(step, next, tag); break;
+    case kShell: applyShell(step, next, tag); break;
+    case kLoft: applyLoft(step, next, tag); break;
+    case kMove: applyMove(step, next); break;
+    case kDeleteBody: applyDelete(step, next); break;
+    default: return;
   }
+  static_assert(std::is_nothrow_move_assignable_v<ModelState>);
+  work = std::move(next);
 }
 
 }  // namespace nv

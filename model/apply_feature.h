@@ -1,6 +1,7 @@
 // Replaying one step of the history onto the working state. All geometry goes
-// through nv::Body; a step that cannot be built throws nv::ModelError and
-// leaves the working state as it was.
+// through nv::Body; a step that cannot be built throws nv::ModelError, and
+// one that runs out of memory std::bad_alloc, leaving the working state as
+// it was.
 #pragma once
 
 #include "kernel/body.h"
@@ -18,7 +19,7 @@ namespace nv {
 void applyFeature(const Feature& step, ModelState& work);
 
 // Stores a new solid by result mode (0 or 1 new, 2 join, 3 cut) against the
-// optional target body; throws ModelError.
+// optional target body; throws ModelError, changing nothing then.
 void applySolid(std::shared_ptr<Body> solid, int op, std::optional<int> target, int stepId,
                 ModelState& work);
 

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -67,19 +69,26 @@ class IdOrder {
   bool contains(int id) const { return byId_.count(id) > 0; }
 
   // Appends the id unless it is in the order already (it keeps its place).
+  // Either both maps change or, when memory runs out, neither.
   void add(int id) {
     if (contains(id)) return;
-    byId_.insert_or_assign(id, next_);
-    byPlace_.insert_or_assign(next_, id);
+    ById byId = byId_;
+    ByPlace byPlace = byPlace_;
+    byId.insert_or_assign(id, next_);
+    byPlace.insert_or_assign(next_, id);
+    commit(std::move(byId), std::move(byPlace));
     ++next_;
   }
-  // Removes the id; an id not in the order changes nothing.
+  // Removes the id; an id not in the order changes nothing. Either both maps
+  // change or, when memory runs out, neither.
   void erase(int id) {
     auto it = byId_.find(id);
     if (it == byId_.end()) return;
-    const std::uint64_t place = it->second;
-    byId_.erase(id);
-    byPlace_.erase(place);
+    ById byId = byId_;
+    ByPlace byPlace = byPlace_;
+    byPlace.erase(it->second);
+    byId.erase(id);
+    commit(std::move(byId), std::move(byPlace));
   }
 
   friend bool operator==(const IdOrder& a, const IdOrder& b) {
@@ -92,6 +101,15 @@ class IdOrder {
   friend bool operator!=(const IdOrder& a, const std::vector<int>& b) { return !(a == b); }
 
  private:
+  // Changed copies share all but their changed paths with the maps, and
+  // replacing the maps by them cannot fail.
+  void commit(ById&& byId, ByPlace&& byPlace) noexcept {
+    static_assert(std::is_nothrow_move_assignable_v<ById> &&
+                  std::is_nothrow_move_assignable_v<ByPlace>);
+    byId_ = std::move(byId);
+    byPlace_ = std::move(byPlace);
+  }
+
   ById byId_;
   ByPlace byPlace_;
   std::uint64_t next_ = 0;

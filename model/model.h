@@ -1,6 +1,10 @@
 // The feature history: the steps in order, the state each step builds, the
 // build error of each step, the next step id and a change callback. Every
 // change of the list replays only the steps from the first one it touched.
+//
+// Memory running out is never a build error: std::bad_alloc leaves the
+// operation, and an operation that throws leaves the steps, states, errors
+// and next id as they were. The callback runs once the change is complete.
 #pragma once
 
 #include "model/feature.h"
@@ -9,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,8 @@ class Model {
   std::vector<Feature> features;
   // states[k] is the state after features[k]; the current model is the last.
   std::vector<ModelState> states;
-  // Build error by step id; a step that built has none.
+  // Build error by step id, as a replay of the whole list would leave it: a
+  // step that built, and a step no longer in the list, has none.
   std::map<int, std::string> errors;
 
   // Appends the step and replays only it.
@@ -41,6 +47,16 @@ class Model {
   Feature* findFeature(int id);
   const Feature* findFeature(int id) const;
   int indexOf(int id) const;
+
+ private:
+  // Replays from `index` into new states and errors, which replace the
+  // model's only when every step is done; no callback.
+  void replay(size_t index);
+  void changed();
+
+  // The build error of each step the states were built from, in step order
+  // (none for a step that built): what the kept leading states' errors were.
+  std::vector<std::optional<std::string>> stepErrors_;
 };
 
 }  // namespace nv

@@ -3,13 +3,20 @@
 namespace nv {
 
 void ModelState::setBody(int id, std::shared_ptr<Body> body) {
-  if (!body) {
-    bodies.erase(id);
-    bodyOrder.erase(id);
-    return;
+  // The map and the order change together: both changes are made on copies,
+  // which share all but their changed paths, and moved in only when both
+  // are made.
+  PersistentMap<int, std::shared_ptr<Body>> nextBodies = bodies;
+  IdOrder nextOrder = bodyOrder;
+  if (body) {
+    nextBodies.insert_or_assign(id, std::move(body));
+    nextOrder.add(id);
+  } else {
+    nextBodies.erase(id);
+    nextOrder.erase(id);
   }
-  bodies.insert_or_assign(id, std::move(body));
-  bodyOrder.add(id);
+  bodies = std::move(nextBodies);
+  bodyOrder = std::move(nextOrder);
 }
 
 std::shared_ptr<Body> ModelState::bodyAt(int id) const {

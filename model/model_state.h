@@ -29,7 +29,7 @@ struct ModelState {
   PersistentSet<std::string> usedProfiles;  // "<sketch id>/<region face name>"
 
   // Stores a non-empty body under id (keeping its place in the order); an
-  // empty pointer erases the id.
+  // empty pointer erases the id. Running out of memory changes nothing.
   void setBody(int id, std::shared_ptr<Body> body);
   std::shared_ptr<Body> bodyAt(int id) const;
 

@@ -1,14 +1,17 @@
 #include "command_fixtures.h"
-#include "failing_allocations.h"
+#include "support/failing_allocations.h"
+#include "support/state_text.h"
 #include "editor/export_file.h"
 #include "model/file_io.h"
 #include "model/model_file.h"
 #include "run_command.h"
 #include "spy_tool.h"
 
+#include <OSD_Parallel.hxx>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -60,17 +63,20 @@ TEST_F(Document, LoadReplacesModelHiddenSetsAndHistory) {
   ASSERT_NE(editor.scene().bodyAt(2), nullptr);
 }
 
-// Memory running out anywhere after the file was read, in the rebuild or in
-// telling the editor about the new model, leaves the old document whole:
-// its steps and states, hidden sets, undo, name, unsaved flag and the step a
-// typed value edits.
+// Memory refused at any allocation of an open (that one only, or that and
+// every later one): the open either throws std::bad_alloc and leaves the old
+// document whole (its steps, states, errors, hidden sets, undo, name,
+// unsaved flag and the step a typed value edits) or gives the very document
+// an open with memory to spare gives.
 TEST_F(Document, ALoadThatRunsOutOfMemoryChangesNothing) {
   nvtest::FakeHost other;
   nv::Editor source(other);
   nvtest::boxWithCylinder(source);
   const std::string file = nv::saveModel(9, source.model.features, {2}, {3});
+  // The old document has a step that failed, whose error must stay.
   auto leftByTheUser = [](nv::Editor& old) {
     nvtest::twoCubes(old, 1);
+    old.model.addFeature(nvtest::pushPull(5, nv::ShapeRef{42, true, "gone", {}, {}}, 5));
     old.hiddenSketches = {1};
     old.pushUndo();
     old.path = "part";
@@ -81,52 +87,63 @@ TEST_F(Document, ALoadThatRunsOutOfMemoryChangesNothing) {
     return nv::saveModel(e.model, e.hiddenBodies, e.hiddenSketches);
   };
 
-  long reading = 0, loading = 0;
+  long made = 0;
+  std::string loaded;
   {
-    nv::Editor old(other);
-    leftByTheUser(old);
-    int nextId = 1;
-    std::vector<nv::Feature> steps;
+    nv::Editor clean(other);
+    leftByTheUser(clean);
     const long start = nvtest::allocationCount();
-    nv::loadModel(file, nextId, steps, nullptr, nullptr);
-    reading = nvtest::allocationCount() - start;
-    old.load(file);
-    loading = nvtest::allocationCount() - start - reading;
-    ASSERT_EQ(document(old), file);
+    clean.load(file);
+    made = nvtest::allocationCount() - start;
+    ASSERT_EQ(document(clean), file);
+    ASSERT_TRUE(clean.model.errors.empty());
+    loaded = nvtest::describe(clean.model);
   }
 
-  constexpr int kTries = 24;
-  int failed = 0;
-  for (int k = 0; k < kTries; ++k) {
-    const long allowed = reading + loading * k / kTries;
-    nvtest::FakeHost host;
-    nv::Editor old(host);
-    leftByTheUser(old);
-    const std::string before = document(old);
-    const int nextId = old.model.nextId;
-    bool threw = false;
-    {
-      nvtest::FailingAllocations limit(allowed);
-      try {
-        old.load(file);
-      } catch (const std::bad_alloc&) {
-        threw = true;
+  int threw = 0;
+  using nvtest::FailingAllocations;
+  for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
+    for (long allowed = 0; allowed <= made; ++allowed) {
+      SCOPED_TRACE("refused from allocation " + std::to_string(allowed) +
+                   (refused == FailingAllocations::kOnlyThatOne ? " only" : " on"));
+      nvtest::FakeHost host;
+      nv::Editor old(host);
+      leftByTheUser(old);
+      const std::string before = document(old);
+      const nv::Model kept = old.model;
+      bool outOfMemory = false;
+      {
+        FailingAllocations limit(allowed, refused);
+        try {
+          old.load(file);
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
       }
+      if (!outOfMemory) {
+        ASSERT_EQ(document(old), file);
+        ASSERT_EQ(nvtest::describe(old.model), loaded);
+        ASSERT_TRUE(old.undoStack.empty());
+        ASSERT_FALSE(old.dirty);
+        continue;
+      }
+      ++threw;
+      ASSERT_EQ(document(old), before);
+      ASSERT_EQ(old.model.nextId, kept.nextId);
+      ASSERT_EQ(old.model.errors, kept.errors);
+      ASSERT_EQ(old.model.states.size(), kept.states.size());
+      for (size_t k = 0; k < kept.states.size(); ++k) {
+        ASSERT_TRUE(old.model.states[k].bodies.sharesRootWith(kept.states[k].bodies)) << k;
+        ASSERT_TRUE(old.model.states[k].sketches.sharesRootWith(kept.states[k].sketches)) << k;
+      }
+      ASSERT_EQ(old.undoStack.size(), 1u);
+      ASSERT_EQ(old.path, "part");
+      ASSERT_TRUE(old.dirty);
+      ASSERT_EQ(old.currentStep, 2);
+      ASSERT_EQ(old.lastDistance, 10);
     }
-    if (!threw) continue;
-    ++failed;
-    SCOPED_TRACE(allowed);
-    EXPECT_EQ(document(old), before);
-    EXPECT_EQ(old.model.nextId, nextId);
-    ASSERT_EQ(old.model.states.size(), 4u);
-    EXPECT_NE(old.scene().bodyAt(4), nullptr);
-    EXPECT_EQ(old.undoStack.size(), 1u);
-    EXPECT_EQ(old.path, "part");
-    EXPECT_TRUE(old.dirty);
-    EXPECT_EQ(old.currentStep, 2);
-    EXPECT_EQ(old.lastDistance, 10);
   }
-  EXPECT_GT(failed, kTries / 2);
+  EXPECT_GT(threw, made);
 }
 
 // A typed value after opening or clearing edits nothing of the new model,
@@ -247,6 +264,69 @@ TEST_F(Export, AWriteThatFailsWarns) {
   editor.exportSolids(false, {});
   EXPECT_EQ(host.warnings, (std::vector<std::string>{"Could not write " + host.savePath}));
   EXPECT_TRUE(editor.message.empty());
+}
+
+// Memory refused at any allocation of an export (that one only, or that
+// and every later one): the export throws std::bad_alloc or warns, or
+// reports the very file an export with memory to spare writes. A file it
+// leaves is that file, never a cube meshed to less or to nothing; one that
+// warns leaves none.
+//
+// The export meshes on Open CASCADE's own worker threads here: on TBB's
+// tasks, an allocation refused as the parallel mesher starts them leaves the
+// mesher waiting for ever.
+TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
+  const bool wasOnOcctThreads = OSD_Parallel::ToUseOcctThreads();
+  OSD_Parallel::SetUseOcctThreads(Standard_True);
+  nvtest::cubeAt(editor, 1, 0, 0);
+  using nvtest::FailingAllocations;
+  for (const bool as3mf : {false, true}) {
+    const std::string name = as3mf ? "cube.3mf" : "cube.stl";
+    SCOPED_TRACE(name);
+    host.savePath = folder.path() + "/" + name;
+    const long start = nvtest::allocationCount();
+    editor.exportSolids(as3mf, {});
+    const long made = nvtest::allocationCount() - start;
+    std::string whole, bytes;
+    ASSERT_TRUE(nv::readFile(host.savePath, whole));
+    int failed = 0;
+    for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
+      for (long allowed = 0; allowed <= made; ++allowed) {
+        SCOPED_TRACE("refused from allocation " + std::to_string(allowed) +
+                     (refused == FailingAllocations::kOnlyThatOne ? " only" : " on"));
+        std::remove(host.savePath.c_str());
+        editor.message.clear();
+        host.warnings.clear();
+        bool outOfMemory = false;
+        {
+          FailingAllocations limit(allowed, refused);
+          try {
+            editor.exportSolids(as3mf, {});
+          } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+          }
+        }
+        ASSERT_FALSE(nv::readFile(host.savePath + ".tmp", bytes));
+        const bool written = nv::readFile(host.savePath, bytes);
+        if (written) {
+          ASSERT_EQ(bytes, whole);
+        } else {
+          ASSERT_TRUE(editor.message.empty());
+        }
+        if (!host.warnings.empty()) {
+          ASSERT_FALSE(written);
+        }
+        if (outOfMemory || !host.warnings.empty()) {
+          ++failed;
+        } else {
+          ASSERT_TRUE(written);
+          ASSERT_EQ(editor.message, "Exported " + name);
+        }
+      }
+    }
+    EXPECT_GT(failed, made);
+  }
+  OSD_Parallel::SetUseOcctThreads(wasOnOcctThreads);
 }
 
 // The 3MF writer refuses a package beyond the ZIP limits with a text for

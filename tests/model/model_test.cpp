@@ -1,6 +1,8 @@
 #include "model/model.h"
 
 #include "step_fixtures.h"
+#include "support/failing_allocations.h"
+#include "support/state_text.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,12 @@ TEST(Model, AFailedStepKeepsItsErrorAndTheRestBuildsOnTheStateBeforeIt) {
   EXPECT_EQ(errorOf(m, 2), "");
   EXPECT_EQ(m.states[1].bodies, m.states[0].bodies);
   EXPECT_EQ(m.states[1].sketches.at(1).profile, m.states[0].sketches.at(1).profile);
+
+  // Deleted, the failed step leaves no error behind.
+  m.replaceFeature(list[1]);
+  EXPECT_EQ(errorOf(m, 2), "the face it pulled is gone");
+  m.deleteFeature(2);
+  EXPECT_TRUE(m.errors.empty());
 }
 
 TEST(Model, InstallingAListRaisesTheNextIdAndNeverLowersIt) {
@@ -214,36 +222,6 @@ bool holdsTheSameObjects(const nv::ModelState& a, const nv::ModelState& b) {
   return true;
 }
 
-// Everything a later step or the user can see of a state: bodies and sketches
-// in order with their face and edge names, volumes, boxes and planes.
-std::string describe(const nv::ModelState& s) {
-  std::ostringstream out;
-  out.precision(17);
-  const auto body = [&out](const nv::Body& b) {
-    V3 min, max;
-    b.bounds(min, max);
-    out << " volume " << b.volume() << " box " << min.x << ',' << min.y << ',' << min.z << ' '
-        << max.x << ',' << max.y << ',' << max.z << " faces";
-    for (int f = 0; f < b.faceCount(); ++f) out << ' ' << b.faceName(f);
-    out << " edges";
-    for (int e = 0; e < b.edgeCount(); ++e) out << ' ' << b.edgeName(e);
-    out << '\n';
-  };
-  for (int id : s.bodyOrder) {
-    out << "body " << id;
-    body(*s.bodies.at(id));
-  }
-  for (int id : s.sketchOrder) {
-    const nv::SketchEntry& e = s.sketches.at(id);
-    const nv::Plane& p = e.plane;
-    out << "sketch " << id << " on " << e.attachBody << ' ' << e.onFace << " plane";
-    for (V3 v : {p.origin, p.x, p.y, p.n}) out << ' ' << v.x << ',' << v.y << ',' << v.z;
-    body(*e.profile);
-  }
-  for (const std::string& key : s.usedProfiles) out << "used " << key << '\n';
-  return out.str();
-}
-
 // Box 2 with rounded upright edges, shelled open at the top; a loft 7
 // between two squares, moved; a step that fails; a sketch on the loft's top
 // pushed up into it.
@@ -272,9 +250,14 @@ std::vector<Feature> blendedHistory() {
   return m.features;
 }
 
+// The kept states, and the errors, equal those of a model built from the
+// new list alone; a step that left the list takes its error with it.
 TEST(Model, InstallingAListKeepsTheLeadingStatesAsARebuildWouldMakeThem) {
-  const std::vector<Feature> full = blendedHistory();
+  const std::vector<Feature> full = blendedHistory();  // step 8 fails
   const std::vector<Feature> undone(full.begin(), full.end() - 1);
+  const std::vector<Feature> upToTheFailure(full.begin(), full.begin() + 8);
+  const std::vector<Feature> beforeTheFailure(full.begin(), full.begin() + 7);
+  const std::vector<Feature> shorter(full.begin(), full.begin() + 3);
   std::vector<Feature> turned = full;
   turned[8].angle = 45;
   std::vector<Feature> signedZero = full;
@@ -286,19 +269,21 @@ TEST(Model, InstallingAListKeepsTheLeadingStatesAsARebuildWouldMakeThem) {
     const std::vector<Feature>& from;
     const std::vector<Feature>& to;
     size_t firstDifference;
+    std::vector<int> failed;
   } cases[] = {
-      {"undo of the last step", full, undone, 10},
-      {"redo of it", undone, full, 10},
-      {"a changed move", full, turned, 8},
-      {"a move with -0 in place of 0", full, signedZero, 8},
-      {"a changed first sketch", full, wider, 0},
+      {"undo of the last step", full, undone, 10, {8}},
+      {"redo of it", undone, full, 10, {8}},
+      {"a changed move", full, turned, 8, {8}},
+      {"a move with -0 in place of 0", full, signedZero, 8, {8}},
+      {"a changed first sketch", full, wider, 0, {8}},
+      {"undo of the step that failed", upToTheFailure, beforeTheFailure, 7, {}},
+      {"a shorter list without the failed step", full, shorter, 3, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Model m;
     m.setFeatures(c.from);
     const std::vector<nv::ModelState> before = m.states;
-    const std::map<int, std::string> errorsBefore = m.errors;
     m.setFeatures(c.to);
     Model fresh;
     fresh.setFeatures(c.to);
@@ -312,7 +297,9 @@ TEST(Model, InstallingAListKeepsTheLeadingStatesAsARebuildWouldMakeThem) {
     for (size_t k = 0; k < m.states.size(); ++k)
       EXPECT_EQ(describe(m.states[k]), describe(fresh.states[k])) << "state " << k;
     EXPECT_EQ(m.errors, fresh.errors);
-    EXPECT_EQ(m.errors, errorsBefore);
+    std::vector<int> failed;
+    for (const auto& [id, text] : m.errors) failed.push_back(id);
+    EXPECT_EQ(failed, c.failed);
   }
 }
 
@@ -361,7 +348,90 @@ TEST(ModelReferences, APointFindsARegionWhoseNameChanged) {
   EXPECT_TRUE(m.states.back().bodies.empty());
 }
 
-// ---- exceptions other than build errors ---------------------------------------------
+// ---- memory running out ----------------------------------------------------------
+
+// Sketch 1 pushed up 10 as body 2, sketch 3 pushed up 20 as body 4.
+std::vector<Feature> twoBlocks() {
+  Model m;
+  m.addFeature(rectSketch(1, 0, 0, 10, 10));
+  m.addFeature(pushPull(2, regionRef(m.states.back(), 1), 10));
+  m.addFeature(rectSketch(3, 20, 0, 10, 10));
+  m.addFeature(pushPull(4, regionRef(m.states.back(), 3), 20));
+  EXPECT_TRUE(m.errors.empty());
+  return m.features;
+}
+
+// Each operation, with memory refused at every allocation it makes (that
+// one only, or that and every later one), either throws std::bad_alloc and
+// leaves the steps, states, errors and next id as they were, without a
+// call of the callback, or gives what it gives with memory to spare. After
+// a throw, the operation run again gives that too: nothing half-done stays
+// behind for the next call to build on.
+TEST(Model, AnOperationThatRunsOutOfMemoryChangesNothing) {
+  const std::vector<Feature> blocks = twoBlocks();
+  Model base;
+  base.setFeatures({blocks.begin(), blocks.begin() + 3});
+  std::vector<Feature> taller = blocks;
+  taller[1].distance = 30;  // body 2 of 3000 mm3 in place of 1000
+  const std::vector<Feature> failing = {blocks[0], pushPull(2, ShapeRef{9, true, "gone", {}, {}}, 5)};
+  const struct {
+    const char* what;
+    std::function<void(Model&)> run;
+  } ops[] = {
+      {"append a step", [&](Model& m) { m.addFeature(blocks[3]); }},
+      {"edit a step", [&](Model& m) { m.replaceFeature(taller[1]); }},
+      {"delete a step", [](Model& m) { m.deleteFeature(1); }},
+      {"install a changed list", [&](Model& m) { m.setFeatures(taller); }},
+      {"install a list with a failing step", [&](Model& m) { m.setFeatures(failing); }},
+      {"rebuild all", [](Model& m) { m.rebuildFrom(0); }},
+  };
+  for (const auto& op : ops) {
+    SCOPED_TRACE(op.what);
+    Model spare = base;
+    const long start = allocationCount();
+    op.run(spare);
+    const long made = allocationCount() - start;
+    const std::string want = describe(spare);
+
+    int threw = 0;
+    for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
+      for (long allowed = 0; allowed <= made; ++allowed) {
+        SCOPED_TRACE("refused from allocation " + std::to_string(allowed) +
+                     (refused == FailingAllocations::kOnlyThatOne ? " only" : " on"));
+        Model m = base;
+        int calls = 0;
+        m.onChange = [&calls] { ++calls; };
+        bool outOfMemory = false;
+        {
+          FailingAllocations limit(allowed, refused);
+          try {
+            op.run(m);
+          } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+          }
+        }
+        if (!outOfMemory) {
+          ASSERT_EQ(describe(m), want);
+          ASSERT_EQ(calls, 1);
+          continue;
+        }
+        ++threw;
+        ASSERT_EQ(calls, 0);
+        ASSERT_EQ(m.features, base.features);
+        ASSERT_EQ(m.nextId, base.nextId);
+        ASSERT_EQ(m.errors, base.errors);
+        ASSERT_EQ(m.states.size(), base.states.size());
+        for (size_t k = 0; k < m.states.size(); ++k) {
+          ASSERT_TRUE(holdsTheSameObjects(m.states[k], base.states[k])) << "state " << k;
+          ASSERT_TRUE(orderMatchesKeys(m.states[k])) << "state " << k;
+        }
+        op.run(m);
+        ASSERT_EQ(describe(m), want) << "run again";
+      }
+    }
+    EXPECT_GT(threw, 0);
+  }
+}
 
 size_t addressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
@@ -371,8 +441,9 @@ size_t addressSpaceInUse() {
 }
 
 // Runs in a child process: with the address space capped, a sketch of four
-// million points cannot get memory for its curves. The rebuild must keep the
-// std::bad_alloc as the step's error and go on with the next step.
+// million points cannot get memory for its curves. That is no error of the
+// step: the rebuild gives up with std::bad_alloc and the model keeps the
+// list and states it had.
 [[noreturn]] void rebuildOutOfMemory() {
   nv::Shape2D huge;
   huge.id = 1;
@@ -380,18 +451,24 @@ size_t addressSpaceInUse() {
   huge.pts.resize(4'000'000);
   for (size_t i = 0; i < huge.pts.size(); ++i) huge.pts[i] = {double(i), double(i % 2)};
   Model m;
-  m.features = {sketchStep(1, {huge}), rectSketch(2, 0, 0, 5, 5)};
-  // Room for one copy of the step, not for 224 MB of curves.
+  m.setFeatures({rectSketch(2, 0, 0, 5, 5)});
+  const std::vector<Feature> bigger = {sketchStep(1, {huge}), rectSketch(2, 0, 0, 5, 5)};
+  const nv::BodyPtr kept = m.states[0].sketches.at(2).profile;
+  // Room for one copy of the list, not for 224 MB of curves.
   rlimit cap{addressSpaceInUse() + (120u << 20), RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &cap);
-  m.rebuildFrom(0);
-  const bool kept = m.states.size() == 2 && m.errors.count(1) == 1 &&
-                    m.errors.at(1).find("bad_alloc") != std::string::npos &&
-                    m.errors.count(2) == 0 && m.states[1].sketches.count(2) == 1;
-  std::exit(kept ? 0 : 1);
+  bool outOfMemory = false;
+  try {
+    m.setFeatures(bigger);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  const bool asItWas = m.features.size() == 1 && m.states.size() == 1 &&
+                       m.states[0].sketches.at(2).profile == kept && m.errors.empty();
+  std::exit(outOfMemory && asItWas ? 0 : 1);
 }
 
-TEST(ModelDeathTest, AStandardExceptionFromAStepBecomesItsError) {
+TEST(ModelDeathTest, RunningOutOfAddressSpaceInAStepKeepsTheModel) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a capped address space and the address sanitizer do not mix";
 #endif

@@ -1,10 +1,13 @@
 #include "model/id_order.h"
 #include "model/persistent_map.h"
+#include "support/failing_allocations.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -153,6 +156,64 @@ TEST(IdOrder, AReAddedIdGoesToTheEndAndAnAddedOneKeepsItsPlace) {
   IdOrder same;
   for (int id : {2, 9, 5}) same.add(id);
   EXPECT_EQ(order, same) << "equal ids in equal order, whatever their history";
+}
+
+::testing::AssertionResult readsAs(const IdOrder& order, const std::vector<int>& want) {
+  if (order != want || order.size() != want.size()) return ::testing::AssertionFailure() << "order";
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (order[i] != want[i]) return ::testing::AssertionFailure() << "[" << i << "]";
+  }
+  for (int id = 0; id < 12; ++id) {
+    const bool in = std::find(want.begin(), want.end(), id) != want.end();
+    if (order.contains(id) != in) return ::testing::AssertionFailure() << "contains " << id;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// An id added or erased with memory refused at any allocation the change
+// makes: the order reads as before the change, by position and by id, or
+// as after it, never half of each; the change made again then works.
+TEST(IdOrder, AChangeThatRunsOutOfMemoryLeavesTheOrderAsItWas) {
+  IdOrder base;
+  for (int id : {5, 2, 9, 7}) base.add(id);
+  const std::vector<int> before = {5, 2, 9, 7};
+  const struct {
+    const char* what;
+    std::function<void(IdOrder&)> change;
+    std::vector<int> after;
+  } changes[] = {
+      {"add", [](IdOrder& o) { o.add(4); }, {5, 2, 9, 7, 4}},
+      {"erase", [](IdOrder& o) { o.erase(2); }, {5, 9, 7}},
+  };
+  using nvtest::FailingAllocations;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    IdOrder spare = base;
+    const long start = nvtest::allocationCount();
+    c.change(spare);
+    const long made = nvtest::allocationCount() - start;
+    ASSERT_GT(made, 0);
+    for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
+      for (long allowed = 0; allowed <= made; ++allowed) {
+        SCOPED_TRACE(allowed);
+        IdOrder order = base;
+        bool threw = false;
+        {
+          FailingAllocations limit(allowed, refused);
+          try {
+            c.change(order);
+          } catch (const std::bad_alloc&) {
+            threw = true;
+          }
+        }
+        EXPECT_EQ(threw, allowed < made);
+        EXPECT_TRUE(readsAs(order, threw ? before : c.after));
+        c.change(order);
+        EXPECT_TRUE(readsAs(order, c.after));
+        EXPECT_TRUE(readsAs(base, before));
+      }
+    }
+  }
 }
 
 }  // namespace

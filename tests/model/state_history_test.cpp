@@ -5,12 +5,14 @@
 #include "model/model.h"
 
 #include "step_fixtures.h"
+#include "support/failing_allocations.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +173,50 @@ TEST(StateHistory, ACopiedStateKeepsItsOwnEntriesWhateverTheCopyDoes) {
   EXPECT_EQ(plain(copy).bodyOrder, (std::vector<int>{2, 7}));
   EXPECT_TRUE(copy.sketches.empty());
   EXPECT_TRUE(copy.sketchOrder.empty());
+}
+
+// A step that runs out of memory at any allocation it makes leaves the
+// working state as it was, its maps and orders agreeing; one that gets its
+// memory reads as the step applied with memory to spare.
+TEST(StateHistory, AStepThatRunsOutOfMemoryLeavesTheWorkingStateAsItWas) {
+  ModelState base;
+  nv::applyFeature(rectSketch(1, 0, 0, 10, 10), base);
+  nv::applyFeature(pushPull(2, regionRef(base, 1), 10), base);
+  nv::applyFeature(rectSketch(3, 20, 0, 5, 5), base);
+  const Feature steps[] = {
+      rectSketch(4, 40, 0, 5, 5),
+      pushPull(5, regionRef(base, 3), 5),
+      move(6, 2, {0, 20, 0}),
+      move(7, 3, {0, 0, 5}, 0, {0, 0, 1}, {}, true),
+      deleteStep(8, 2),
+      deleteStep(9, 1, true),
+  };
+  using nvtest::FailingAllocations;
+  for (const Feature& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(step.id));
+    ModelState spare = base;
+    const long start = nvtest::allocationCount();
+    nv::applyFeature(step, spare);
+    const long made = nvtest::allocationCount() - start;
+    const Plain want = plain(spare);
+    for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
+      for (long allowed = 0; allowed <= made; ++allowed) {
+        SCOPED_TRACE(allowed);
+        ModelState work = base;
+        bool threw = false;
+        {
+          FailingAllocations limit(allowed, refused);
+          try {
+            nv::applyFeature(step, work);
+          } catch (const std::bad_alloc&) {
+            threw = true;
+          }
+        }
+        ASSERT_TRUE(orderMatchesKeys(work));
+        ASSERT_TRUE(same(plain(work), threw ? plain(base) : want, threw));
+      }
+    }
+  }
 }
 
 }  // namespace
