@@ -135,21 +135,26 @@ std::runtime_error notAFile(const std::string& path) {
   return std::runtime_error("Could not read " + path + ". It is a folder, a pipe or a device, not a file.");
 }
 
-}  // namespace
-
-// A rename is a change of the folder, which reaches the disk only when the
-// folder itself is flushed.
-void syncFolderOf(const std::string& path) {
-  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+}  // namespace
+
+// A rename is a change of the folder, which reaches the disk only when the
+// folder itself is flushed.
+void syncFolderOf(const std::string& path) { syncFolder(folderOf(path)); }
+
 bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink&)>& write, NewFile access) {
   const std::optional<std::string> target = replacedFile(path);
   if (!target) return false;
   const std::string tmp = *target + ".tmp";
+  // Named before the rename: once the new file stands, nothing may allocate
+  // and fail, or a whole file would be reported as not written.
+  const std::string folder = folderOf(*target);
   struct stat old;
   const bool replacing = ::stat(target->c_str(), &old) == 0;
   // A stale temporary file, or a symlink planted under its name, is removed
@@ -185,7 +190,7 @@ bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink
     return false;
   }
   if (::rename(tmp.c_str(), target->c_str()) != 0) return false;
-  syncFolderOf(*target);
+  syncFolder(folder);
   return true;
 }
 
