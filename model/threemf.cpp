@@ -168,7 +168,7 @@ unsigned formatWorkers(const std::vector<BodyMesh>& meshes) {
   size_t triangles = 0;
   for (const BodyMesh& mesh : meshes) triangles += mesh.triangleFace.size();
   if (triangles < 32768) return 0;
-  return std::clamp(nk::usableCpus(), 2u, kMostWorkers + 1) - 1;
+  return std::min(nk::usableCpus() - 1, kMostWorkers);
 }
 
 }  // namespace
