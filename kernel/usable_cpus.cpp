@@ -117,10 +117,11 @@ unsigned affinityCpus() {
     if (!set) break;
     const size_t size = CPU_ALLOC_SIZE(cpus);
     const bool read = ::sched_getaffinity(0, size, set) == 0;
+    const int error = errno;
     const int count = read ? CPU_COUNT_S(size, set) : 0;
     CPU_FREE(set);
     if (read) return static_cast<unsigned>(count);
-    if (errno != EINVAL) break;  // EINVAL: the kernel's mask is larger
+    if (error != EINVAL) break;  // EINVAL: the kernel's mask is larger
   }
   return std::thread::hardware_concurrency();
 }

@@ -42,7 +42,8 @@ class OrderedChunks {
   OrderedChunks& operator=(const OrderedChunks&) = delete;
 
   // Queues a piece, first consuming finished ones on the caller's thread
-  // while every buffer is in use. An exception from a piece's formatting or
+  // while every buffer is in use; the caller formats the first piece itself
+  // when no worker has started it. An exception from a piece's formatting or
   // from `consume` passes on from add or finish.
   void add(Format format);
   // Consumes every piece still queued, in order.
@@ -63,7 +64,8 @@ class OrderedChunks {
   void work();
   void stop();
   static void run(Piece& piece);
-  // Consumes the first piece once it is done; `lock` is released meanwhile.
+  // Consumes the first piece once it is done, formatting it first when no
+  // worker has started it; `lock` is released meanwhile.
   void consumeFirst(std::unique_lock<std::mutex>& lock);
 
   Consume consume_;
@@ -73,7 +75,7 @@ class OrderedChunks {
   std::condition_variable ready_;  // a piece was added, or stop
   std::condition_variable done_;   // a piece was formatted
   std::deque<Piece> pieces_;       // added and not yet consumed, in order
-  size_t taken_ = 0;               // pieces of pieces_ a worker has started
+  size_t taken_ = 0;               // pieces of pieces_ started, from the front
   std::vector<std::string> spare_;  // buffers of consumed pieces
   size_t made_ = 0;                // buffers made so far
   bool stop_ = false;
