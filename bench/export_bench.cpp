@@ -8,7 +8,8 @@
 // Counters: "MB" is the file's size; "peak_extra_MB" is the highest rise of
 // the process's resident memory over what it held before an export (the
 // kernel's high-water mark, reset before each one), and "extra_per_file" that
-// rise over the file's size.
+// rise over the file's size. The 3MF export's goals: extra_per_file at most
+// 0.10, and a time within twice its disk floor (DiskFloor/ThreeMf).
 #include "bench/rounded_part.h"
 #include "kernel/shape_record.h"
 #include "model/file_io.h"

@@ -2,6 +2,7 @@
 // starting an empty model, and exporting solids as 3MF or binary STL.
 #include "editor/editor.h"
 #include "editor/export_file.h"
+#include "kernel/heap_tuning.h"
 #include "model/model_file.h"
 #include "model/stl_writer.h"
 #include "model/threemf.h"
@@ -62,6 +63,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 void Editor::load(const std::string& text) {
+  const nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory, or the failed one's
   // The file is read and rebuilt into a model of its own, which replaces the
   // editor's only when whole: a bad file, or memory running out half way
   // through the rebuild, leaves the editor's document as it was.
@@ -103,6 +105,7 @@ void Editor::load(const std::string& text) {
 }
 
 void Editor::clear() {
+  const nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory
   activeTool->cancel();
   undoStack.clear();
   redoStack.clear();
@@ -145,6 +148,7 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
   const std::string extension = as3mf ? "3mf" : "stl";
   const std::string target = host->askSavePath((path.empty() ? "Untitled" : path) + "." + extension, extension);
   if (target.empty()) return;
+  const nk::ReleaseFreeMemoryAtEnd release;  // the export meshes' and the writer's memory
 
   auto write = [&](const std::string& file) {
     std::vector<BodyMesh> meshes;

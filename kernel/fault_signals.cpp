@@ -4,15 +4,12 @@
 // failure.
 #include "kernel/nk.h"
 
-#include "kernel/heap_tuning.h"
-
 #include <OSD.hxx>
 
 #include <csignal>
 #include <iterator>
 
 void nk_init(void) {
-  nk::tuneHeap();
   // Open CASCADE takes over the terminal's signals too, and its interrupt
   // handler only raises a flag; these keep their usual meaning, so an
   // interrupt still ends the program.

@@ -9,4 +9,6 @@ void tuneHeap() {
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
+void releaseFreeMemory() { ::malloc_trim(0); }
+
 }  // namespace nk

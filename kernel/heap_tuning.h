@@ -1,4 +1,6 @@
-// The C library heap tuned for the kernel's allocation pattern.
+// The C library heap tuned for the kernel's allocation pattern, and given
+// back to the system once a heavy operation is over. Heap settings belong to
+// the whole process: only a program's start sets them, never a library.
 #pragma once
 
 namespace nk {
@@ -9,7 +11,26 @@ namespace nk {
 // in again each time, and the heap's free top is returned as soon as it is
 // freed; meshing and the tools' live previews then take two to three times
 // as long. Blocks up to 32 MiB come from the heap instead, and up to 256 MiB
-// of free heap top is kept for reuse. Called once by nk_init.
+// of free heap top is kept for reuse. Called once by a program's main before
+// it starts any thread.
 void tuneHeap();
+
+// Hands the free memory of every heap arena back to the system. The tuned
+// heap keeps what an operation freed for the next one, and the arenas of
+// worker threads keep their free blocks as well; after an operation a user
+// sees end (an open, an export, a new document) that would leave the
+// process hundreds of megabytes larger than what it holds.
+void releaseFreeMemory();
+
+// Calls releaseFreeMemory when it goes. Declared first in an operation's
+// body, it runs after everything else the operation held has been freed,
+// also when the operation ends by an exception.
+class ReleaseFreeMemoryAtEnd {
+ public:
+  ReleaseFreeMemoryAtEnd() = default;
+  ~ReleaseFreeMemoryAtEnd() { releaseFreeMemory(); }
+  ReleaseFreeMemoryAtEnd(const ReleaseFreeMemoryAtEnd&) = delete;
+  ReleaseFreeMemoryAtEnd& operator=(const ReleaseFreeMemoryAtEnd&) = delete;
+};
 
 }  // namespace nk

@@ -3,9 +3,9 @@
 #include "kernel/mesh_normals.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
+#include "kernel/triangulate.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
@@ -113,8 +113,7 @@ nk_mesh_data* meshShape(int handle, double linearDeflection, double angularDefle
   if (!record) return nullptr;
   return guarded(static_cast<nk_mesh_data*>(nullptr), [&] {
     BRepTools::Clean(record->shape);
-    const BRepMesh_IncrementalMesh mesher(record->shape, linearDeflection, Standard_False,
-                                          angularDeflection, parallel);
+    triangulate(record->shape, linearDeflection, angularDeflection, parallel);
     MeshLists lists;
     for (size_t i = 0; i < record->faces.size(); ++i)
       addFace(record->faces[i], static_cast<int>(i), lists);

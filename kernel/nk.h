@@ -91,8 +91,9 @@ bool nk_face_frame(int handle, int faceIndex, double out[12]);
 bool nk_face_centroid(int handle, int faceIndex, double out[3]);
 // linear: absolute deflection in millimetres; angular: radians.
 nk_mesh_data* nk_mesh(int handle, double linearDeflection, double angularDeflection);
-// The same mesh with Open CASCADE's mesher running its faces in parallel
-// (for export meshes, whose fine deflections make meshing slow).
+// The same mesh with Open CASCADE's mesher running its faces in parallel on
+// the CPUs the process may use (for export meshes, whose fine deflections
+// make meshing slow); serially when it may use only one.
 nk_mesh_data* nk_mesh_parallel(int handle, double linearDeflection, double angularDeflection);
 void nk_mesh_free(nk_mesh_data* data);
 

@@ -3,28 +3,36 @@
 
 #include "model/zip_writer.h"
 
-#include <system_error>
 #include <utility>
 
 namespace nv {
 
-OrderedChunks::OrderedChunks(unsigned workers, size_t ahead, Consume consume)
-    : consume_(std::move(consume)), ahead_(ahead < 1 ? 1 : ahead) {
-  // Fewer threads than asked for (or none) when the system has no more to
-  // give: the pieces are the same, only made more slowly.
+std::thread OrderedChunks::startThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+OrderedChunks::OrderedChunks(unsigned workers, size_t buffers, size_t bufferBytes, Consume consume,
+                             const StartThread& start)
+    : consume_(std::move(consume)), buffers_(buffers < 1 ? 1 : buffers), bufferBytes_(bufferBytes) {
+  // Threads left running would end the program when their std::thread
+  // objects go; a refused start stops and joins the ones already running.
   try {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
+    workers_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) workers_.push_back(start([this] { work(); }));
+  } catch (...) {
+    stop();
+    throw;
   }
 }
 
-OrderedChunks::~OrderedChunks() {
+OrderedChunks::~OrderedChunks() { stop(); }
+
+void OrderedChunks::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   ready_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 void OrderedChunks::run(Piece& piece) {
@@ -47,42 +55,64 @@ void OrderedChunks::work() {
     run(piece);
     lock.lock();
     piece.done = true;
-    done_.notify_one();
+    if (&piece == &pieces_.front()) done_.notify_one();  // only the first is waited for
   }
 }
 
 void OrderedChunks::consumeFirst(std::unique_lock<std::mutex>& lock) {
+  // A first piece no worker has started yet is formatted here rather than
+  // waited for: on a busy machine the workers may be slow to wake.
+  if (taken_ == 0) {
+    Piece& first = pieces_.front();
+    ++taken_;
+    lock.unlock();
+    run(first);
+    lock.lock();
+    first.done = true;
+  }
   done_.wait(lock, [this] { return pieces_.front().done; });
   Piece piece = std::move(pieces_.front());
   pieces_.pop_front();
   --taken_;
   lock.unlock();
+  // The buffer goes back however the piece ends, so the count of buffers
+  // made stays the count held.
+  struct ReturnBuffer {
+    OrderedChunks& chunks;
+    std::string& text;
+    std::unique_lock<std::mutex>& lock;
+    ~ReturnBuffer() {
+      text.clear();
+      lock.lock();
+      chunks.spare_.push_back(std::move(text));
+    }
+  } returnBuffer{*this, piece.text, lock};
   if (piece.error) std::rethrow_exception(piece.error);
   consume_(piece.text, piece.crc);
-  piece.text.clear();
-  lock.lock();
-  spare_.push_back(std::move(piece.text));
 }
 
 void OrderedChunks::add(Format format) {
   Piece piece;
   piece.format = std::move(format);
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!spare_.empty()) {
+  while (spare_.empty() && made_ >= buffers_) consumeFirst(lock);
+  if (spare_.empty()) {
+    piece.text.reserve(bufferBytes_);
+    ++made_;
+  } else {
     piece.text = std::move(spare_.back());
     spare_.pop_back();
+    // A piece that outgrew its buffer does not keep the larger one.
+    if (piece.text.capacity() > bufferBytes_) {
+      piece.text = std::string();
+      piece.text.reserve(bufferBytes_);
+    }
   }
+  pieces_.push_back(std::move(piece));
   if (workers_.empty()) {
-    lock.unlock();
-    run(piece);
-    piece.done = true;
-    lock.lock();
-    pieces_.push_back(std::move(piece));
-    consumeFirst(lock);
+    consumeFirst(lock);  // formats it here
     return;
   }
-  while (pieces_.size() >= ahead_) consumeFirst(lock);
-  pieces_.push_back(std::move(piece));
   ready_.notify_one();
 }
 

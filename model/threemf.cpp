@@ -1,6 +1,7 @@
 // The 3MF package writer.
 #include "model/threemf.h"
 
+#include "kernel/usable_cpus.h"
 #include "model/file_io.h"
 #include "model/float_text.h"
 #include "model/mesh_check.h"
@@ -15,7 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <system_error>
 
 namespace nv {
 namespace {
@@ -45,11 +46,27 @@ const char kModelHead[] =
 constexpr size_t kVertexBytes = 24 + 3 * 24;
 constexpr size_t kTriangleBytes = 29 + 3 * 20;
 
-// The model part is formatted in pieces of this many vertices or triangles
-// (about half a megabyte of text each), on worker threads when the meshes
-// are large, and written in order as each piece is ready.
-constexpr size_t kPieceVertices = 6144;
-constexpr size_t kPieceTriangles = 8192;
+// The model part is formatted in pieces on worker threads when the meshes
+// are large, and written in order as each piece is ready. The pieces in
+// flight share buffers of this many bytes in all, so what the export holds
+// beyond the meshes and the weld of the one being written stays a small
+// fraction of a large file. Two workers keep up with the disk; more would
+// only add to the memory.
+constexpr size_t kPipelineBytes = 1 << 20;
+constexpr unsigned kMostWorkers = 2;
+// Room in a piece for an object's opening or closing text besides its elements.
+constexpr size_t kObjectText = 128;
+// A build item with an id of up to 20 digits.
+constexpr size_t kItemBytes = 19 + 20;
+
+// How many elements of each kind one piece holds.
+struct PieceSize {
+  size_t vertices, triangles, items;
+  explicit PieceSize(size_t bytes)
+      : vertices((bytes - kObjectText) / kVertexBytes),
+        triangles((bytes - kObjectText) / kTriangleBytes),
+        items((bytes - kObjectText) / kItemBytes) {}
+};
 
 void putText(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
 
@@ -111,11 +128,12 @@ void putTriangles(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, 
 // One mesh object as pieces: its head with the first vertices, the rest of
 // the vertices, then the triangles, the last piece closing the object. The
 // weld is shared by the pieces and let go with the last of them.
-void addObject(OrderedChunks& model, size_t id, const BodyMesh& mesh, std::shared_ptr<const MeshWeld> weld) {
+void addObject(OrderedChunks& model, const PieceSize& piece, size_t id, const BodyMesh& mesh,
+               std::shared_ptr<const MeshWeld> weld) {
   const size_t vertices = weld->remap.size();
   uint32_t written = 0;
-  for (size_t from = 0; from < vertices; from += kPieceVertices) {
-    const size_t to = std::min(vertices, from + kPieceVertices);
+  for (size_t from = 0; from < vertices; from += piece.vertices) {
+    const size_t to = std::min(vertices, from + piece.vertices);
     std::string head;
     if (from == 0) head = "<object id=\"" + std::to_string(id) + "\" type=\"model\"><mesh><vertices>";
     model.add([head, &mesh, weld, from, to, written](std::string& out) {
@@ -125,8 +143,8 @@ void addObject(OrderedChunks& model, size_t id, const BodyMesh& mesh, std::share
     for (size_t i = from; i < to; ++i) written += weld->remap[i] == written;
   }
   const size_t triangles = mesh.triangleFace.size();
-  for (size_t from = 0; from < triangles; from += kPieceTriangles) {
-    const size_t to = std::min(triangles, from + kPieceTriangles);
+  for (size_t from = 0; from < triangles; from += piece.triangles) {
+    const size_t to = std::min(triangles, from + piece.triangles);
     model.add([&mesh, weld, from, to, triangles](std::string& out) {
       if (from == 0) putText(out, "</vertices><triangles>");
       putTriangles(out, mesh, *weld, from, to);
@@ -143,14 +161,14 @@ bool keepsATriangle(const BodyMesh& mesh, const MeshWeld& weld) {
   return false;
 }
 
-// Worker threads for meshes worth a few pieces, one core left for welding
-// and writing; none for small ones, where starting threads costs more.
+// Worker threads for meshes worth many pieces, within the CPUs the process
+// may use, one of them left for welding and writing; none for small meshes,
+// where starting threads costs more.
 unsigned formatWorkers(const std::vector<BodyMesh>& meshes) {
   size_t triangles = 0;
   for (const BodyMesh& mesh : meshes) triangles += mesh.triangleFace.size();
-  if (triangles < 4 * kPieceTriangles) return 0;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 2u, 8u) - 1;
+  if (triangles < 32768) return 0;
+  return std::min(nk::usableCpus() - 1, kMostWorkers);
 }
 
 }  // namespace
@@ -163,7 +181,9 @@ void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
   zip.beginEntry("3D/3dmodel.model");
   {
     const unsigned workers = formatWorkers(meshes);
-    OrderedChunks model(workers, 2 * workers + 2,
+    const size_t buffers = 2 * workers + 2;
+    const PieceSize piece(kPipelineBytes / buffers);
+    OrderedChunks model(workers, buffers, kPipelineBytes / buffers,
                         [&zip](const std::string& text, uint32_t crc) { zip.write(text.data(), text.size(), crc); });
     model.add([](std::string& out) { putText(out, kModelHead); });
     // Meshes are welded one at a time on this thread while the pieces of the
@@ -173,17 +193,24 @@ void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
     for (const BodyMesh& mesh : meshes) {
       auto weld = std::make_shared<const MeshWeld>(weldMesh(mesh));
       if (!keepsATriangle(mesh, *weld)) continue;
-      addObject(model, ++objects, mesh, std::move(weld));
+      addObject(model, piece, ++objects, mesh, std::move(weld));
     }
-    model.add([objects](std::string& out) {
-      putText(out, "</resources><build>");
-      for (size_t k = 1; k <= objects; ++k) {
-        putText(out, "<item objectid=\"");
-        putText(out, std::to_string(k));
-        putText(out, "\"/>");
-      }
-      putText(out, "</build></model>");
-    });
+    // The build items close the part, in pieces of their own however many
+    // objects there are.
+    size_t from = 1;
+    do {
+      const size_t to = std::min(objects + 1, from + piece.items);
+      model.add([from, to, objects](std::string& out) {
+        if (from == 1) putText(out, "</resources><build>");
+        for (size_t k = from; k < to; ++k) {
+          putText(out, "<item objectid=\"");
+          putText(out, std::to_string(k));
+          putText(out, "\"/>");
+        }
+        if (to == objects + 1) putText(out, "</build></model>");
+      });
+      from = to;
+    } while (from <= objects);
     model.finish();
   }
   zip.endEntry();
@@ -202,7 +229,12 @@ std::string build3mf(const std::vector<BodyMesh>& meshes) {
 }
 
 bool write3mfFile(const std::string& path, const std::vector<BodyMesh>& meshes) {
-  return streamFileAtomic(path, [&](ByteSink& sink) { write3mf(meshes, sink); });
+  try {
+    return streamFileAtomic(path, [&](ByteSink& sink) { write3mf(meshes, sink); });
+  } catch (const std::system_error&) {
+    // The system refused a worker thread; the temporary file is gone.
+    return false;
+  }
 }
 
 }  // namespace nv

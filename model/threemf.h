@@ -20,14 +20,16 @@ namespace nv {
 // the bytes are the same however many threads there are.
 // Throws std::runtime_error with a user-facing text when a position is not
 // finite (see requireFiniteMeshes; before anything is written) or when the
-// package would pass the limits of a ZIP file (see zipStored).
+// package would pass the limits of a ZIP file (see zipStored), and
+// std::system_error when the system refuses a worker thread.
 void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out);
 
 // The package bytes in memory.
 std::string build3mf(const std::vector<BodyMesh>& meshes);
 
 // The package streamed to `path` by streamFileAtomic; true when it stands
-// there. Throws like write3mf, leaving the target alone.
+// there, false when it could not be written (a refused worker thread among
+// the causes). Otherwise throws like write3mf, leaving the target alone.
 bool write3mfFile(const std::string& path, const std::vector<BodyMesh>& meshes);
 
 }  // namespace nv

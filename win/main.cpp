@@ -1,4 +1,5 @@
 // Norvale, the desktop program.
+#include "kernel/heap_tuning.h"
 #include "kernel/nk.h"
 #include "win/startup.h"
 
@@ -7,6 +8,9 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
+  // The heap suits the modeling kernel's large, short-lived blocks; set here,
+  // before any thread, as a setting of the whole program.
+  nk::tuneHeap();
   // A write beyond the file-size limit then fails with EFBIG, which the
   // writer reports and cleans up after, instead of ending the program with
   // the user's unsaved work.

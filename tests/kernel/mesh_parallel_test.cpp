@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <memory>
 #include <vector>
 
@@ -23,9 +25,24 @@ TEST(MeshParallel, RoundedPartMeshesLikeTheSerialMesher) {
   const std::vector<float> normals(serial->normals, serial->normals + 3 * serial->vertexCount);
   const std::vector<uint32_t> indices(serial->indices, serial->indices + 3 * serial->triangleCount);
   const std::vector<int> faces(serial->triangleFace, serial->triangleFace + serial->triangleCount);
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE(run);
+  // On every CPU the process has (three times, as thread timing varies), on
+  // two and on one: the mesher's arena follows the affinity mask.
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const int cpuCounts[] = {CPU_COUNT(&all), CPU_COUNT(&all), CPU_COUNT(&all), 2, 1};
+  for (const int cpus : cpuCounts) {
+    SCOPED_TRACE(cpus);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cpus; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++kept;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
     const std::unique_ptr<nv::BodyMesh> parallel = part->tessellate(0.01, 0.12);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(parallel->positions, positions);
     EXPECT_EQ(parallel->normals, normals);
     EXPECT_EQ(parallel->indices, indices);
