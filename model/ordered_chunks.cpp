@@ -12,6 +12,9 @@ std::thread OrderedChunks::startThread(std::function<void()> work) { return std:
 OrderedChunks::OrderedChunks(unsigned workers, size_t buffers, size_t bufferBytes, Consume consume,
                              const StartThread& start)
     : consume_(std::move(consume)), buffers_(buffers < 1 ? 1 : buffers), bufferBytes_(bufferBytes) {
+  // Room for every buffer up front: giving one back, which may happen while
+  // an exception passes, must not allocate.
+  spare_.reserve(buffers_);
   // Threads left running would end the program when their std::thread
   // objects go; a refused start stops and joins the ones already running.
   try {

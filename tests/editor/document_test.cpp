@@ -7,7 +7,6 @@
 #include "run_command.h"
 #include "spy_tool.h"
 
-#include <OSD_Parallel.hxx>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -271,13 +270,7 @@ TEST_F(Export, AWriteThatFailsWarns) {
 // reports the very file an export with memory to spare writes. A file it
 // leaves is that file, never a cube meshed to less or to nothing; one that
 // warns leaves none.
-//
-// The export meshes on Open CASCADE's own worker threads here: on TBB's
-// tasks, an allocation refused as the parallel mesher starts them leaves the
-// mesher waiting for ever.
 TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
-  const bool wasOnOcctThreads = OSD_Parallel::ToUseOcctThreads();
-  OSD_Parallel::SetUseOcctThreads(Standard_True);
   nvtest::cubeAt(editor, 1, 0, 0);
   using nvtest::FailingAllocations;
   for (const bool as3mf : {false, true}) {
@@ -326,7 +319,6 @@ TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
     }
     EXPECT_GT(failed, made);
   }
-  OSD_Parallel::SetUseOcctThreads(wasOnOcctThreads);
 }
 
 // The 3MF writer refuses a package beyond the ZIP limits with a text for

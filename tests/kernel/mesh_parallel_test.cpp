@@ -26,7 +26,7 @@ TEST(MeshParallel, RoundedPartMeshesLikeTheSerialMesher) {
   const std::vector<uint32_t> indices(serial->indices, serial->indices + 3 * serial->triangleCount);
   const std::vector<int> faces(serial->triangleFace, serial->triangleFace + serial->triangleCount);
   // On every CPU the process has (three times, as thread timing varies), on
-  // two and on one: the mesher's arena follows the affinity mask.
+  // two and on one: the mesher's threads follow the affinity mask.
   cpu_set_t all;
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
   const int cpuCounts[] = {CPU_COUNT(&all), CPU_COUNT(&all), CPU_COUNT(&all), 2, 1};
