@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,9 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nvbench::QuietHost host;
   nv::Editor editor(host);
   const nv::Model& start = startingModel();
-  editor.model.features = start.features;
-  editor.model.states = start.states;
-  editor.model.nextId = start.nextId;
+  // The whole model, its steps' cached errors included, under the editor's callback.
+  std::function<void()> onChange = std::move(editor.model.onChange);
+  editor.model = start;
+  editor.model.onChange = std::move(onChange);
   fixCamera(editor.view);
   const std::vector<nv::V2> where = places(editor.view);
   editor.setTool(in.pick(nv::kToolCount));
