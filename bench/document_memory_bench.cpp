@@ -16,6 +16,7 @@
 #include "model/file_io.h"
 #include "model/model.h"
 #include "model/model_file.h"
+#include "process_status.h"
 #include "quiet_host.h"
 #include "square_sketch.h"
 
@@ -39,17 +40,7 @@ std::string roundedBlocksFile(int blocks) {
   for (int b = 0; b < blocks; ++b) {
     const int base = 3 * b;
     const double x = 50.0 * (b % 8), y = 40.0 * (b / 8);
-    nv::Shape2D rect;
-    rect.id = 1;
-    rect.kind = nv::kRectangle;
-    rect.pts = {{x, y}};
-    rect.w = 40;
-    rect.h = 30;
-    nv::Feature sketch;
-    sketch.id = base + 1;
-    sketch.kind = nv::kSketch;
-    sketch.sketch = nv::Sketch{nv::Plane{}, std::nullopt, {rect}};
-    m.addFeature(sketch);
+    m.addFeature(nvbench::rectangleSketch(base + 1, x, y, 40, 30));
 
     const nv::SketchEntry& entry = m.states.back().sketches.at(base + 1);
     nv::Feature push;
@@ -83,16 +74,6 @@ std::string sketchStepsFile(int steps) {
   return nv::saveModel(steps + 1, history, {}, {});
 }
 
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
-  }
-  return -1;
-}
-
 // Answers the export's save dialog with the scratch file.
 class ExportHost : public nvbench::QuietHost {
  public:
@@ -108,7 +89,7 @@ void OpenExportNew(benchmark::State& state, std::string (*makeFile)(int), int si
   nv::Editor editor(host);
   double peakMb = 0, leftMb = 0, worstShare = 0;
   for (auto _ : state) {
-    const long before = statusKb("VmRSS");
+    const long before = nvbench::statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the high-water mark
     {
       std::string text;
@@ -120,8 +101,8 @@ void OpenExportNew(benchmark::State& state, std::string (*makeFile)(int), int si
     }
     editor.exportSolids(true, {});
     editor.clear();
-    const long after = statusKb("VmRSS");
-    const long peak = statusKb("VmHWM");
+    const long after = nvbench::statusKb("VmRSS");
+    const long peak = nvbench::statusKb("VmHWM");
     const double growth = static_cast<double>(peak - before);
     peakMb = std::max(peakMb, growth / 1024);
     leftMb = std::max(leftMb, static_cast<double>(after - before) / 1024);

@@ -10,6 +10,7 @@
 // kernel's high-water mark, reset before each one), and "extra_per_file" that
 // rise over the file's size. The 3MF export's goals: extra_per_file at most
 // 0.10, and a time within twice its disk floor (DiskFloor/ThreeMf).
+#include "bench/process_status.h"
 #include "bench/rounded_part.h"
 #include "kernel/shape_record.h"
 #include "model/file_io.h"
@@ -41,16 +42,6 @@ const std::vector<nv::BodyMesh>& meshes() {
   return list;
 }
 
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
-  }
-  return -1;
-}
-
 // The rise of resident memory while something runs. Freed heap is handed
 // back first, so what the run allocates shows as fresh pages.
 class ResidentPeak {
@@ -58,9 +49,9 @@ class ResidentPeak {
   void start() {
     ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the high-water mark
-    baseKb_ = statusKb("VmRSS");
+    baseKb_ = nvbench::statusKb("VmRSS");
   }
-  void stop() { peakKb_ = std::max(peakKb_, statusKb("VmHWM") - baseKb_); }
+  void stop() { peakKb_ = std::max(peakKb_, nvbench::statusKb("VmHWM") - baseKb_); }
   double peakBytes() const { return 1024.0 * static_cast<double>(peakKb_); }
 
  private:

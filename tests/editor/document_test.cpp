@@ -110,15 +110,7 @@ TEST_F(Document, ALoadThatRunsOutOfMemoryChangesNothing) {
       leftByTheUser(old);
       const std::string before = document(old);
       const nv::Model kept = old.model;
-      bool outOfMemory = false;
-      {
-        FailingAllocations limit(allowed, refused);
-        try {
-          old.load(file);
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-        }
-      }
+      const bool outOfMemory = nvtest::runsOutOfMemory(allowed, refused, [&] { old.load(file); });
       if (!outOfMemory) {
         ASSERT_EQ(document(old), file);
         ASSERT_EQ(nvtest::describe(old.model), loaded);
@@ -290,15 +282,7 @@ TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
         std::remove(host.savePath.c_str());
         editor.message.clear();
         host.warnings.clear();
-        bool outOfMemory = false;
-        {
-          FailingAllocations limit(allowed, refused);
-          try {
-            editor.exportSolids(as3mf, {});
-          } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-          }
-        }
+        const bool outOfMemory = nvtest::runsOutOfMemory(allowed, refused, [&] { editor.exportSolids(as3mf, {}); });
         ASSERT_FALSE(nv::readFile(host.savePath + ".tmp", bytes));
         const bool written = nv::readFile(host.savePath, bytes);
         if (written) {

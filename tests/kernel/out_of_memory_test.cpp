@@ -92,15 +92,8 @@ TEST(KernelOutOfMemory, ACallThatRunsOutOfMemoryStoresNothing) {
         SCOPED_TRACE(allowed);
         nk::setLastError("before");
         const int next = nvtest::probeHandle() + 1;
-        bool outOfMemory = false, whole = false;
-        {
-          FailingAllocations limit(allowed, refused);
-          try {
-            whole = c.call();
-          } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-          }
-        }
+        bool whole = false;
+        const bool outOfMemory = nvtest::runsOutOfMemory(allowed, refused, [&] { whole = c.call(); });
         if (outOfMemory) {
           ASSERT_STREQ(nk_last_error(), "before");
           ASSERT_EQ(nvtest::probeHandle(), next);

@@ -401,15 +401,7 @@ TEST(Model, AnOperationThatRunsOutOfMemoryChangesNothing) {
         Model m = base;
         int calls = 0;
         m.onChange = [&calls] { ++calls; };
-        bool outOfMemory = false;
-        {
-          FailingAllocations limit(allowed, refused);
-          try {
-            op.run(m);
-          } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-          }
-        }
+        const bool outOfMemory = nvtest::runsOutOfMemory(allowed, refused, [&] { op.run(m); });
         if (!outOfMemory) {
           ASSERT_EQ(describe(m), want);
           ASSERT_EQ(calls, 1);

@@ -197,15 +197,7 @@ TEST(IdOrder, AChangeThatRunsOutOfMemoryLeavesTheOrderAsItWas) {
       for (long allowed = 0; allowed <= made; ++allowed) {
         SCOPED_TRACE(allowed);
         IdOrder order = base;
-        bool threw = false;
-        {
-          FailingAllocations limit(allowed, refused);
-          try {
-            c.change(order);
-          } catch (const std::bad_alloc&) {
-            threw = true;
-          }
-        }
+        const bool threw = nvtest::runsOutOfMemory(allowed, refused, [&] { c.change(order); });
         EXPECT_EQ(threw, allowed < made);
         EXPECT_TRUE(readsAs(order, threw ? before : c.after));
         c.change(order);

@@ -203,15 +203,7 @@ TEST(StateHistory, AStepThatRunsOutOfMemoryLeavesTheWorkingStateAsItWas) {
       for (long allowed = 0; allowed <= made; ++allowed) {
         SCOPED_TRACE(allowed);
         ModelState work = base;
-        bool threw = false;
-        {
-          FailingAllocations limit(allowed, refused);
-          try {
-            nv::applyFeature(step, work);
-          } catch (const std::bad_alloc&) {
-            threw = true;
-          }
-        }
+        const bool threw = nvtest::runsOutOfMemory(allowed, refused, [&] { nv::applyFeature(step, work); });
         ASSERT_TRUE(orderMatchesKeys(work));
         ASSERT_TRUE(same(plain(work), threw ? plain(base) : want, threw));
       }

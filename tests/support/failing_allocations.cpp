@@ -47,6 +47,16 @@ FailingAllocations::~FailingAllocations() { armed = false; }
 
 bool FailingAllocations::failed() const { return refused; }
 
+bool runsOutOfMemory(long allowed, FailingAllocations::Refused refused, const std::function<void()>& operation) {
+  const FailingAllocations limit(allowed, refused);
+  try {
+    operation();
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  return false;
+}
+
 long allocationCount() { return made; }
 
 }  // namespace nvtest

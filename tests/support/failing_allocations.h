@@ -5,6 +5,8 @@
 // address-space limit meets it.
 #pragma once
 
+#include <functional>
+
 namespace nvtest {
 
 class FailingAllocations {
@@ -19,6 +21,10 @@ class FailingAllocations {
   // Whether an allocation failed while the guard lived.
   bool failed() const;
 };
+
+// Runs `operation` while a guard lets `allowed` allocations through; whether
+// std::bad_alloc left it.
+bool runsOutOfMemory(long allowed, FailingAllocations::Refused refused, const std::function<void()>& operation);
 
 // Allocations made so far by the whole program.
 long allocationCount();

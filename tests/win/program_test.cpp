@@ -21,8 +21,13 @@ namespace {
 
 class ProgramTest : public wintest::ProgramRun {
  protected:
-  void launch(const QStringList& arguments, const QString& snapshot) {
+  // With `oneMallocArena`, every thread allocates from one arena, so the
+  // program's address space does not vary with the drawing's threads (each
+  // arena reserves 64 MB) and an address-space limit leaves the same room on
+  // any machine.
+  void launch(const QStringList& arguments, const QString& snapshot, bool oneMallocArena = false) {
     QProcessEnvironment environment = runEnvironment();
+    if (oneMallocArena) environment.insert("MALLOC_ARENA_MAX", "1");
     environment.insert("NORVALE_SCENE", "no-such-scene");
     environment.insert("NORVALE_SNAPSHOT", snapshot);
     program.setProcessEnvironment(environment);
@@ -231,13 +236,8 @@ TEST_F(ProgramTest, AnOpenThatRunsOutOfMemoryShowsWhyAndKeepsTheDocument) {
   ASSERT_TRUE(nv::writeFileAtomic(small.toStdString(),
                                   nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {})));
   const QString snapshot = folder.filePath("small.png");
-  QProcessEnvironment environment = runEnvironment();
-  environment.insert("MALLOC_ARENA_MAX", "1");
-  environment.insert("NORVALE_SCENE", "no-such-scene");
-  environment.insert("NORVALE_SNAPSHOT", snapshot);
-  program.setProcessEnvironment(environment);
-  program.start(NV_PROGRAM, {small});
-  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  launch({small}, snapshot, true);
+  QProcessEnvironment environment = program.processEnvironment();
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
   const qint64 started = addressSpace(program.processId(), "VmPeak");
   ASSERT_GT(started, 0);
@@ -283,13 +283,7 @@ TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheWorkAndTheFile) {
   const QString model = folder.filePath("big.norvale");
   ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text));
   const QString snapshot = folder.filePath("big.png");
-  QProcessEnvironment environment = runEnvironment();
-  environment.insert("MALLOC_ARENA_MAX", "1");
-  environment.insert("NORVALE_SCENE", "no-such-scene");
-  environment.insert("NORVALE_SNAPSHOT", snapshot);
-  program.setProcessEnvironment(environment);
-  program.start(NV_PROGRAM, {model});
-  ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
+  launch({model}, snapshot, true);
   ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
   const QString window = waitForWindow("big - Norvale");
   ASSERT_FALSE(window.isEmpty());
