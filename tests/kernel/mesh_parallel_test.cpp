@@ -8,6 +8,8 @@
 
 #include <sched.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,40 @@ TEST(MeshParallel, RoundedPartMeshesLikeTheSerialMesher) {
     EXPECT_EQ(parallel->indices, indices);
     EXPECT_EQ(parallel->triangleFace, faces);
   }
+}
+
+// The threads of this process.
+long threadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return std::distance(begin(tasks), end(tasks));
+}
+
+// The mesher starts no more threads than the CPUs the process may use: its
+// pool shrinks with the affinity mask, and grows back with it.
+TEST(MeshParallel, KeepsAsManyThreadsAsTheCpusItMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const int cpus = CPU_COUNT(&all);
+  if (cpus < 3) GTEST_SKIP() << "needs 3 CPUs or more";
+  const nv::BodyPtr part = nvtest::filletedBox({0, 0, 0}, {40, 30, 12}, 4);
+  ASSERT_TRUE(part) << nv::Body::kernelError();
+  ASSERT_GT(part->tessellate(0.01, 0.12)->indices.size(), 0u);
+  const long onAll = threadCount();
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &two);
+      ++kept;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+  ASSERT_GT(part->tessellate(0.01, 0.12)->indices.size(), 0u);
+  const long onTwo = threadCount();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(onAll - onTwo, cpus - 2);
+  ASSERT_GT(part->tessellate(0.01, 0.12)->indices.size(), 0u);
+  EXPECT_EQ(threadCount(), onAll);
 }
 
 }  // namespace
