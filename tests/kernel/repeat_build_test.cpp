@@ -96,6 +96,15 @@ nv::BodyPtr roundedBlock() {
                        5, "3");
 }
 
+// A box with its vertical and bottom edges rounded, hollowed with the top
+// open: the offset lists its faces in a different order in nearly every build.
+nv::BodyPtr roundedTray() {
+  const nv::BodyPtr block = nvtest::box({0, 0, 0}, {40, 30, 20});
+  const nv::BodyPtr rounded =
+      block->fillet(edgesWhere(*block, [](nv::V3 m) { return m.z < 19; }), 5, "3");
+  return rounded->shell({planarFaceAt(*rounded, {0, 0, 1}, 20)}, 2, "4");
+}
+
 // One edge of the rounded block's top rim, which the blend carries round
 // the whole tangent rim: the faces along it are named by no map.
 std::vector<std::string> frontTopEdge(const nv::Body& body) {
@@ -153,6 +162,15 @@ TEST(RepeatedBuilds, EveryOperationNamesTheSameFacesAndEdgesAlike) {
          const nv::BodyPtr circle = nv::Body::fromSketch(
              nvtest::planeAtHeight(15), {SketchCurve{2, 1000, {0, 0}, {6, 0}, {0, 0}}}, "2");
          return square->loft(square->faceName(0), *circle, circle->faceName(0), "5");
+       }},
+      // The loft names its sides by the order of the first outline's edges;
+      // here both outlines are faces the offset of a shell made.
+      {"loft from the ceiling of a shelled block to the floor of a shelled tray",
+       [] {
+         const nv::BodyPtr open = openBelow(crossWithBoss());
+         const nv::BodyPtr tray = roundedTray();
+         return open->loft(planarFaceAt(*open, {0, 0, -1}, -18), *tray,
+                           planarFaceAt(*tray, {0, 0, 1}, 2), "6");
        }},
       {"move of a shelled block",
        [] { return openBelow(crossWithBoss())->transformed(nvtest::turnAboutZ(30, {5, 6, 7})); }},
