@@ -1,6 +1,7 @@
 // Welding the vertices of one mesh on a 1e-4 mm grid.
 #include "model/mesh_weld.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nv {
@@ -46,20 +47,25 @@ WeldKey keyOf(const float* positions, size_t vertex) {
 // bits, as many as the mesh's vertex count needs, and high bits of the
 // key's hash above them, so a probe reads the positions to compare keys
 // only when those bits agree. The table stays a small fraction of the file
-// being exported. It is sized once for every vertex being distinct, as in
-// kernel meshes nearly all are, and then never fills past two thirds.
+// being exported: it is sized once to half as many slots again as there are
+// vertices, for every vertex being distinct, as in kernel meshes nearly all
+// are, so it never fills past two thirds.
 class WeldTable {
  public:
   WeldTable(const float* positions, size_t vertices) : positions_(positions) {
-    size_t capacity = 16;
-    while (capacity < vertices + vertices / 2) capacity *= 2;
-    slots_.assign(capacity, 0);
+    slots_.assign(std::max<size_t>(16, vertices + vertices / 2), 0);
     int indexBits = 1;
     while (indexBits < 32 && (uint64_t{1} << indexBits) <= vertices) ++indexBits;
     indexMask_ = indexBits == 32 ? 0xFFFFFFFFu : (1u << indexBits) - 1;
   }
 
-  size_t home(uint64_t h) const { return static_cast<size_t>(h) & (slots_.size() - 1); }
+  // The slot a probe for hash `h` starts at: the table's size times a
+  // fraction made from the hash's low half (the slot's tag is taken from the
+  // high half), so the size need not be a power of two.
+  size_t home(uint64_t h) const {
+    const uint64_t fraction = h << 32 | h >> 32;
+    return static_cast<size_t>((static_cast<unsigned __int128>(fraction) * slots_.size()) >> 64);
+  }
 
   // Asks the memory for the slot a later find of hash `h` starts at.
   void prefetchSlot(uint64_t h) const { __builtin_prefetch(&slots_[home(h)]); }
@@ -73,8 +79,7 @@ class WeldTable {
   // The first vertex with `key`, which is `vertex` itself when it is new.
   uint32_t find(const WeldKey& key, uint64_t h, uint32_t vertex) {
     const uint32_t tag = static_cast<uint32_t>(h >> 32) & ~indexMask_;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = home(h);; i = (i + 1) & mask) {
+    for (size_t i = home(h);; i = i + 1 == slots_.size() ? 0 : i + 1) {
       const uint32_t slot = slots_[i];
       if (slot == 0) {
         slots_[i] = tag | (vertex + 1);

@@ -3,9 +3,29 @@
 
 #include "model/zip_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace nv {
+
+char* PieceText::room(size_t bytes) {
+  if (bytes > capacity_ - size_) {
+    // Grown at least twofold, so a piece appended bit by bit is copied a few times only.
+    const size_t capacity = std::max(size_ + bytes, 2 * capacity_);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+void PieceText::append(std::string_view text) {
+  char* at = room(text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  setEnd(at + text.size());
+}
 
 std::thread OrderedChunks::startThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
@@ -41,7 +61,7 @@ void OrderedChunks::stop() {
 void OrderedChunks::run(Piece& piece) {
   try {
     piece.format(piece.text);
-    piece.crc = crc32(piece.text);
+    piece.crc = crc32(piece.text.view());
   } catch (...) {
     piece.error = std::current_exception();
   }
@@ -82,7 +102,7 @@ void OrderedChunks::consumeFirst(std::unique_lock<std::mutex>& lock) {
   // made stays the count held.
   struct ReturnBuffer {
     OrderedChunks& chunks;
-    std::string& text;
+    PieceText& text;
     std::unique_lock<std::mutex>& lock;
     ~ReturnBuffer() {
       text.clear();
@@ -91,7 +111,7 @@ void OrderedChunks::consumeFirst(std::unique_lock<std::mutex>& lock) {
     }
   } returnBuffer{*this, piece.text, lock};
   if (piece.error) std::rethrow_exception(piece.error);
-  consume_(piece.text, piece.crc);
+  consume_(piece.text.view(), piece.crc);
 }
 
 void OrderedChunks::add(Format format) {
@@ -100,15 +120,15 @@ void OrderedChunks::add(Format format) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (spare_.empty() && made_ >= buffers_) consumeFirst(lock);
   if (spare_.empty()) {
-    piece.text.reserve(bufferBytes_);
+    piece.text.room(bufferBytes_);
     ++made_;
   } else {
     piece.text = std::move(spare_.back());
     spare_.pop_back();
     // A piece that outgrew its buffer does not keep the larger one.
     if (piece.text.capacity() > bufferBytes_) {
-      piece.text = std::string();
-      piece.text.reserve(bufferBytes_);
+      piece.text = PieceText();
+      piece.text.room(bufferBytes_);
     }
   }
   pieces_.push_back(std::move(piece));

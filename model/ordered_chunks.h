@@ -10,19 +10,41 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace nv {
 
+// A piece's text in a buffer that grows without setting the bytes it adds,
+// so that a piece can be formatted straight into it with nothing cleared
+// beforehand.
+class PieceText {
+ public:
+  // Room for `bytes` more after the text, returned as where they begin; the
+  // text keeps its length until setEnd. Throws std::bad_alloc.
+  char* room(size_t bytes);
+  // Ends the text at `end`, within the room made last.
+  void setEnd(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void append(std::string_view text);
+  void clear() { size_ = 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 class OrderedChunks {
  public:
   // Appends one piece's text to its (empty) buffer.
-  using Format = std::function<void(std::string&)>;
+  using Format = std::function<void(PieceText&)>;
   // Takes the pieces in the order they were added: the text and its CRC-32.
-  using Consume = std::function<void(const std::string& text, uint32_t crc)>;
+  using Consume = std::function<void(std::string_view text, uint32_t crc)>;
   // Starts a thread running `work`; throws (std::system_error, std::bad_alloc)
   // when the system refuses, as std::thread does.
   using StartThread = std::function<std::thread(std::function<void()> work)>;
@@ -55,7 +77,7 @@ class OrderedChunks {
  private:
   struct Piece {
     Format format;
-    std::string text;
+    PieceText text;
     uint32_t crc = 0;
     bool done = false;
     std::exception_ptr error;
@@ -76,7 +98,7 @@ class OrderedChunks {
   std::condition_variable done_;   // a piece was formatted
   std::deque<Piece> pieces_;       // added and not yet consumed, in order
   size_t taken_ = 0;               // pieces of pieces_ started, from the front
-  std::vector<std::string> spare_;  // buffers of consumed pieces
+  std::vector<PieceText> spare_;   // buffers of consumed pieces
   size_t made_ = 0;                // buffers made so far
   bool stop_ = false;
   std::vector<std::thread> workers_;

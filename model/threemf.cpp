@@ -41,10 +41,11 @@ const char kModelHead[] =
     "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">"
     "<resources>";
 
-// Bytes at most of one element: a vertex with three coordinates of up to 24
-// bytes, a triangle with three indices of up to 20.
+// Bytes at most of one element, with the room its numbers are written in: a
+// vertex with three coordinates of 24 bytes, a triangle with three indices of
+// 10.
 constexpr size_t kVertexBytes = 24 + 3 * 24;
-constexpr size_t kTriangleBytes = 29 + 3 * 20;
+constexpr size_t kTriangleBytes = 29 + 3 * 10;
 
 // The model part is formatted in pieces on worker threads when the meshes
 // are large, and written in order as each piece is ready. The pieces in
@@ -68,7 +69,7 @@ struct PieceSize {
         items((bytes - kObjectText) / kItemBytes) {}
 };
 
-void putText(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
+void putText(PieceText& out, std::string_view text) { out.append(text); }
 
 template <size_t N>
 char* put(char* at, const char (&text)[N]) {
@@ -76,24 +77,19 @@ char* put(char* at, const char (&text)[N]) {
   return at + N - 1;
 }
 
-char* putIndex(char* at, uint64_t v) { return std::to_chars(at, at + 20, v).ptr; }
-
 // Formats `count` elements of at most `most` bytes each straight into the
-// string's spare room, which is cut back to what was written.
+// text's spare room.
 template <typename PutOne>
-void putElements(std::string& out, size_t count, size_t most, PutOne putOne) {
-  const size_t at = out.size();
-  out.resize(at + count * most);
-  char* const begin = &out[0];
-  char* end = begin + at;
+void putElements(PieceText& out, size_t count, size_t most, PutOne putOne) {
+  char* end = out.room(count * most);
   for (size_t i = 0; i < count; ++i) end = putOne(end, i);
-  out.resize(static_cast<size_t>(end - begin));
+  out.setEnd(end);
 }
 
 // The vertices of [from, to) that first reached a new index; `written` is
 // the number of new indices before `from`. Coordinates never depend on the
 // locale: a decimal comma would make the XML unreadable to slicers.
-void putVertices(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to,
+void putVertices(PieceText& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to,
                  uint32_t written) {
   uint32_t next = written;
   putElements(out, to - from, kVertexBytes, [&](char* at, size_t k) {
@@ -111,16 +107,16 @@ void putVertices(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, s
   });
 }
 
-void putTriangles(std::string& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to) {
+void putTriangles(PieceText& out, const BodyMesh& mesh, const MeshWeld& weld, size_t from, size_t to) {
   putElements(out, to - from, kTriangleBytes, [&](char* at, size_t k) {
     uint32_t v[3];
     if (!weldedTriangle(mesh, weld, from + k, v)) return at;
     at = put(at, "<triangle v1=\"");
-    at = putIndex(at, v[0]);
+    at = formatIndex(at, v[0]);
     at = put(at, "\" v2=\"");
-    at = putIndex(at, v[1]);
+    at = formatIndex(at, v[1]);
     at = put(at, "\" v3=\"");
-    at = putIndex(at, v[2]);
+    at = formatIndex(at, v[2]);
     return put(at, "\"/>");
   });
 }
@@ -136,7 +132,7 @@ void addObject(OrderedChunks& model, const PieceSize& piece, size_t id, const Bo
     const size_t to = std::min(vertices, from + piece.vertices);
     std::string head;
     if (from == 0) head = "<object id=\"" + std::to_string(id) + "\" type=\"model\"><mesh><vertices>";
-    model.add([head, &mesh, weld, from, to, written](std::string& out) {
+    model.add([head, &mesh, weld, from, to, written](PieceText& out) {
       putText(out, head);
       putVertices(out, mesh, *weld, from, to, written);
     });
@@ -145,7 +141,7 @@ void addObject(OrderedChunks& model, const PieceSize& piece, size_t id, const Bo
   const size_t triangles = mesh.triangleFace.size();
   for (size_t from = 0; from < triangles; from += piece.triangles) {
     const size_t to = std::min(triangles, from + piece.triangles);
-    model.add([&mesh, weld, from, to, triangles](std::string& out) {
+    model.add([&mesh, weld, from, to, triangles](PieceText& out) {
       if (from == 0) putText(out, "</vertices><triangles>");
       putTriangles(out, mesh, *weld, from, to);
       if (to == triangles) putText(out, "</triangles></mesh></object>");
@@ -184,8 +180,8 @@ void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
     const size_t buffers = 2 * workers + 2;
     const PieceSize piece(kPipelineBytes / buffers);
     OrderedChunks model(workers, buffers, kPipelineBytes / buffers,
-                        [&zip](const std::string& text, uint32_t crc) { zip.write(text.data(), text.size(), crc); });
-    model.add([](std::string& out) { putText(out, kModelHead); });
+                        [&zip](std::string_view text, uint32_t crc) { zip.write(text.data(), text.size(), crc); });
+    model.add([](PieceText& out) { putText(out, kModelHead); });
     // Meshes are welded one at a time on this thread while the pieces of the
     // one before are formatted, so only the welds of the pieces in flight
     // are held besides the meshes themselves.
@@ -200,7 +196,7 @@ void write3mf(const std::vector<BodyMesh>& meshes, ByteSink& out) {
     size_t from = 1;
     do {
       const size_t to = std::min(objects + 1, from + piece.items);
-      model.add([from, to, objects](std::string& out) {
+      model.add([from, to, objects](PieceText& out) {
         if (from == 1) putText(out, "</resources><build>");
         for (size_t k = from; k < to; ++k) {
           putText(out, "<item objectid=\"");

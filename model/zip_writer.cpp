@@ -58,22 +58,37 @@ uint32_t crcTables(uint32_t c, const unsigned char* p, size_t n) {
   return c;
 }
 
-// The same register advanced over a multiple of 16 bytes (at least 32) with
-// carry-less multiplication: each 16-byte block is folded onto the next, and
-// the last 128 bits are reduced to 32 (Barrett reduction). Constants are
-// powers of x modulo the polynomial, bit-reflected like the CRC itself.
+__attribute__((target("sse2"))) inline __m128i load16(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// x carried `k`'s distance ahead, onto the block that stands there.
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The same register advanced over a multiple of 16 bytes (at least 64) with
+// carry-less multiplication: four 16-byte lanes are folded 64 bytes ahead at
+// a time, so the multiplications of the lanes overlap; the lanes are then
+// folded into one, it takes the last blocks 16 bytes at a time, and its 128
+// bits are reduced to 32 (Barrett reduction). Constants are powers of x
+// modulo the polynomial (x^544 and x^480 for 64 bytes, x^160 and x^96 for 16),
+// bit-reflected like the CRC itself.
 __attribute__((target("pclmul,sse2"))) uint32_t crcFolded(uint32_t c, const unsigned char* p, size_t n) {
+  const __m128i fold64 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
   const __m128i fold16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
   const __m128i fold64to32 = _mm_set_epi64x(0, 0x163cd6124);
   const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
   const __m128i low32 = _mm_set_epi32(0, ~0, 0, ~0);
 
-  __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(c)));
-  for (p += 16, n -= 16; n >= 16; p += 16, n -= 16) {
-    const __m128i lo = _mm_clmulepi64_si128(x, fold16, 0x00);
-    const __m128i hi = _mm_clmulepi64_si128(x, fold16, 0x11);
-    x = _mm_xor_si128(_mm_xor_si128(lo, hi), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  __m128i lane[4];
+  for (int i = 0; i < 4; ++i) lane[i] = load16(p + 16 * i);
+  lane[0] = _mm_xor_si128(lane[0], _mm_cvtsi32_si128(static_cast<int>(c)));
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    for (int i = 0; i < 4; ++i) lane[i] = fold(lane[i], fold64, load16(p + 16 * i));
   }
+  __m128i x = fold(fold(fold(lane[0], fold16, lane[1]), fold16, lane[2]), fold16, lane[3]);
+  for (; n >= 16; p += 16, n -= 16) x = fold(x, fold16, load16(p));
   // 128 bits to 64.
   __m128i t = _mm_clmulepi64_si128(x, fold16, 0x10);
   x = _mm_xor_si128(_mm_srli_si128(x, 8), t);

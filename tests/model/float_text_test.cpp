@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -35,7 +37,8 @@ uint32_t toBits(float v) {
 
 TEST(FloatText, MatchesPrintfNineDigits) {
   const float named[] = {0.1f, 10, -2.5f, 0, -0.0f, 1e-7f, 1e9f, 999999999.f, 123456.789f, 0.0001f,
-                         9.99999975e-05f, 1e-45f, INFINITY, -INFINITY, NAN, 3.40282347e38f, 1.17549435e-38f};
+                         9.99999975e-05f, 1e-45f, -1e-45f, 1.17549421e-38f, INFINITY, -INFINITY, NAN, 3.40282347e38f,
+                         -3.40282347e38f, 1.17549435e-38f};
   for (float v : named) EXPECT_EQ(fast(v), printf9(v)) << printf9(v);
   EXPECT_EQ(fast(0.1f), "0.100000001");
   EXPECT_EQ(fast(10), "10");
@@ -54,6 +57,43 @@ TEST(FloatText, MatchesPrintfNineDigits) {
     if (std::isnan(v)) continue;
     ASSERT_EQ(fast(v), printf9(v)) << printf9(v);
   }
+}
+
+// Seeded random floats: any bit pattern, and significands of every binade
+// around the magnitudes a model's coordinates have (1e-6 to 1e10), where
+// the text is made digit by digit rather than by the library.
+TEST(FloatText, MatchesPrintfOnRandomFloats) {
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<uint32_t> anyBits;
+  std::uniform_int_distribution<uint32_t> modelExponent(107, 161);
+  for (int i = 0; i < 1000000; ++i) {
+    const float v = fromBits(anyBits(random));
+    if (std::isnan(v)) continue;
+    ASSERT_EQ(fast(v), printf9(v)) << printf9(v);
+  }
+  for (int i = 0; i < 2000000; ++i) {
+    const uint32_t bits = (anyBits(random) & 0x807FFFFFu) | modelExponent(random) << 23;
+    const float v = fromBits(bits);
+    ASSERT_EQ(fast(v), printf9(v)) << printf9(v);
+  }
+}
+
+// Indices of every length, around each power of ten and seeded at random,
+// as std::to_chars writes them.
+TEST(IndexText, MatchesToChars) {
+  const auto check = [](uint32_t v) {
+    char fastText[16], libraryText[16];
+    const std::string fastDigits(fastText, nv::formatIndex(fastText, v));
+    const std::string libraryDigits(libraryText, std::to_chars(libraryText, libraryText + 16, v).ptr);
+    ASSERT_EQ(fastDigits, libraryDigits);
+  };
+  for (uint32_t v = 0; v < 100000; ++v) check(v);
+  for (uint64_t p = 10; p <= 1000000000; p *= 10) {
+    for (uint64_t v = p - 1000; v <= p + 1000; ++v) check(static_cast<uint32_t>(v));
+  }
+  check(0xFFFFFFFFu);
+  std::mt19937 random(17);
+  for (int i = 0; i < 1000000; ++i) check(static_cast<uint32_t>(random() >> (random() % 32)));
 }
 
 }  // namespace

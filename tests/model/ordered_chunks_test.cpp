@@ -4,6 +4,8 @@
 // leaving threads running.
 #include "model/ordered_chunks.h"
 
+#include "model/zip_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,28 +25,31 @@ TEST(OrderedChunks, PiecesLeaveInOrderWithinTheBuffers) {
     SCOPED_TRACE(workers);
     const size_t buffers = 2 * workers + 1;
     std::atomic<int> held{0}, mostHeld{0};
-    std::vector<std::string> out;
+    std::vector<std::string> out, expected;
     {
-      nv::OrderedChunks chunks(workers, buffers, 64, [&](const std::string& text, uint32_t) {
-        out.push_back(text);
+      nv::OrderedChunks chunks(workers, buffers, 64, [&](std::string_view text, uint32_t crc) {
+        EXPECT_EQ(crc, nv::crc32(text));
+        out.emplace_back(text);
         --held;
       });
       std::mt19937 random(7);
       for (int i = 0; i < 500; ++i) {
         // Some pieces outgrow their buffer of 64 bytes.
         const size_t length = std::uniform_int_distribution<size_t>(0, 100)(random);
-        chunks.add([&, i, length](std::string& text) {
+        expected.push_back(std::to_string(i) + ":" + std::string(length, 'x'));
+        chunks.add([&, i, length](nv::PieceText& text) {
           const int now = ++held;
           int most = mostHeld;
           while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
           }
-          text = std::to_string(i) + ":" + std::string(length, 'x');
+          text.append(std::to_string(i) + ":");
+          text.append(std::string(length, 'x'));
         });
       }
       chunks.finish();
     }
     ASSERT_EQ(out.size(), 500u);
-    for (int i = 0; i < 500; ++i) EXPECT_EQ(out[i].substr(0, out[i].find(':')), std::to_string(i));
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(out[i], expected[i]);
     EXPECT_LE(static_cast<size_t>(mostHeld.load()), buffers);
   }
 }
@@ -72,7 +78,7 @@ TEST(OrderedChunks, ARefusedWorkerStopsTheStartedOnesAndPassesTheFailureOn) {
     };
     bool consumed = false;
     try {
-      nv::OrderedChunks chunks(4, 8, 64, [&](const std::string&, uint32_t) { consumed = true; }, startTwo);
+      nv::OrderedChunks chunks(4, 8, 64, [&](std::string_view, uint32_t) { consumed = true; }, startTwo);
       ADD_FAILURE() << "the pipeline started";
     } catch (const std::system_error&) {
       EXPECT_STREQ(refusal.name, "no thread");
