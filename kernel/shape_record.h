@@ -4,7 +4,6 @@
 
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
-#include <Standard_OutOfMemory.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -69,6 +68,13 @@ bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
 bool requireSolidInRange(const TopoDS_Shape& shape, std::optional<double> volume,
                          const char* failure);
 
+// Whether an Open CASCADE failure is memory running out: Open CASCADE's
+// allocator's own failure, or either kind of it raised on a worker thread of
+// Open CASCADE's pool, which hands it to the caller as a
+// Standard_ProgramError named after the original ("St9bad_alloc: ...",
+// "Standard_OutOfMemory: ...").
+bool isOutOfMemory(const Standard_Failure& failure);
+
 // Runs an entry point's body under the two standard handlers: an Open
 // CASCADE failure becomes "kernel: " + its message, anything else "kernel:
 // unexpected failure"; either way the failure value is returned. Memory
@@ -84,9 +90,8 @@ R guarded(R failure, F&& body) {
     return body();
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const Standard_OutOfMemory&) {
-    throw std::bad_alloc();
   } catch (const Standard_Failure& e) {
+    if (isOutOfMemory(e)) throw std::bad_alloc();
     setLastError(std::string("kernel: ") + e.GetMessageString());
   } catch (...) {
     setLastError("kernel: unexpected failure");
@@ -104,8 +109,9 @@ R quietly(R neutral, F&& body) {
     return body();
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const Standard_OutOfMemory&) {
-    throw std::bad_alloc();
+  } catch (const Standard_Failure& e) {
+    if (isOutOfMemory(e)) throw std::bad_alloc();
+    return neutral;
   } catch (...) {
     return neutral;
   }

@@ -7,11 +7,14 @@
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Standard_OutOfMemory.hxx>
+#include <Standard_ProgramError.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <cstdint>
+#include <cstring>
 
 namespace nk {
 namespace {
@@ -61,6 +64,17 @@ int storeRecord(std::unique_ptr<ShapeRecord> record) {
   // that runs out of memory stores nothing and uses up no handle.
   shapeTable().emplace(nextHandle, std::move(record));
   return nextHandle++;
+}
+
+bool isOutOfMemory(const Standard_Failure& failure) {
+  if (failure.IsKind(STANDARD_TYPE(Standard_OutOfMemory))) return true;
+  if (!failure.IsKind(STANDARD_TYPE(Standard_ProgramError))) return false;
+  const char* text = failure.GetMessageString();
+  if (!text) return false;
+  for (const char* wrapped : {"St9bad_alloc:", "Standard_OutOfMemory:"}) {
+    if (std::strncmp(text, wrapped, std::strlen(wrapped)) == 0) return true;
+  }
+  return false;
 }
 
 void setLastError(const std::string& text) { lastError() = text; }

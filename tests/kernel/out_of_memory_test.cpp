@@ -4,17 +4,39 @@
 #include "kernel/fixtures.h"
 #include "support/failing_allocations.h"
 
+#include <OSD_Parallel.hxx>
+#include <OSD_ThreadPool.hxx>
 #include <Standard_OutOfMemory.hxx>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
 using nvtest::FailingAllocations;
+
+// Raises what `raise` throws from a parallel loop on Open CASCADE's own
+// thread pool (as the export's mesher runs), on one of its worker threads.
+void onAWorker(const std::function<void()>& raise) {
+  OSD_Parallel::SetUseOcctThreads(Standard_True);
+  OSD_ThreadPool::DefaultPool()->Init(2);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> raised{false};
+  // The calling thread holds on to its first item until a worker has
+  // raised, so the loop cannot end on the caller alone.
+  OSD_Parallel::For(0, 1000, [&](int) {
+    if (std::this_thread::get_id() != caller) {
+      if (!raised.exchange(true)) raise();
+      return;
+    }
+    while (!raised) std::this_thread::yield();
+  });
+}
 
 // What each kind of exception from inside an entry point or a query becomes.
 TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
@@ -25,6 +47,12 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
   } cases[] = {
       {"operator new", [] { throw std::bad_alloc(); }, nullptr},
       {"Open CASCADE's allocator", [] { throw Standard_OutOfMemory("no room"); }, nullptr},
+      {"operator new on a worker of Open CASCADE's pool", [] { onAWorker([] { throw std::bad_alloc(); }); },
+       nullptr},
+      {"Open CASCADE's allocator on a worker", [] { onAWorker([] { throw Standard_OutOfMemory("no room"); }); },
+       nullptr},
+      {"an Open CASCADE failure on a worker", [] { onAWorker([] { throw Standard_Failure("no face"); }); },
+       "kernel: Standard_Failure: no face"},
       {"an Open CASCADE failure", [] { throw Standard_Failure("no face"); }, "kernel: no face"},
       {"anything else", [] { throw std::runtime_error("odd"); }, "kernel: unexpected failure"},
   };
