@@ -35,6 +35,17 @@ class ProgramTest : public wintest::ProgramRun {
     ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   }
 
+  // A model file of the box with a cylinder on top, bracket.norvale in the
+  // test's folder; its path.
+  QString writeBracket() {
+    nvtest::FakeHost host;
+    nv::Editor editor(host);
+    nvtest::boxWithCylinder(editor);
+    const QString model = folder.filePath("bracket.norvale");
+    EXPECT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+    return model;
+  }
+
   // Waits until the program shows a window with this title (other tests may
   // have windows of the same title on the display); its X id, empty when
   // none came or the program ended.
@@ -95,11 +106,7 @@ class ProgramTest : public wintest::ProgramRun {
 };
 
 TEST_F(ProgramTest, StartedWithAModelItShowsItAndSavesItsPicture) {
-  nvtest::FakeHost host;
-  nv::Editor editor(host);
-  nvtest::boxWithCylinder(editor);
-  const QString model = folder.filePath("bracket.norvale");
-  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+  const QString model = writeBracket();
   // Kept in the build folder for a person to look at.
   const QString snapshot = QString(NV_BUILD_DIR) + "/norvale_window.png";
   QFile::remove(snapshot);
@@ -169,11 +176,7 @@ TEST_F(ProgramTest, StartedWithWhatIsNotAFileItSaysWhyAndStaysOpen) {
 // A desktop list of recent files turned off by a link to /dev/null stays
 // off when the program opens a model.
 TEST_F(ProgramTest, ARecentListTurnedOffByALinkStaysOff) {
-  nvtest::FakeHost host;
-  nv::Editor editor(host);
-  nvtest::boxWithCylinder(editor);
-  const QString model = folder.filePath("bracket.norvale");
-  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {}, {})));
+  const QString model = writeBracket();
   const QString list = folder.filePath("data/recently-used.xbel");
   ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
   ASSERT_TRUE(QFile::link("/dev/null", list));
