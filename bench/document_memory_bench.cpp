@@ -1,8 +1,10 @@
 // The memory a document leaves behind once the user is done with it, through
 // the editor's calls as the program makes them: the model file is read and
-// opened (Editor::load), every solid is exported as 3MF (Editor::exportSolids,
-// the save dialog answered with a scratch file), and File > New empties the
-// editor (Editor::clear). Per run of the three:
+// opened (Editor::load), every solid is exported as 3MF and then as STL
+// (Editor::exportSolids, the save dialog answered with a scratch file), and
+// File > New empties the editor (Editor::clear). Each run first makes the
+// same calls on the smallest document of its kind, so that code and data
+// the program loads once are not counted. Per run of the large document:
 //
 //   peak_growth_MB   the resident size's highest rise over the size before
 //                    the open (the kernel's high-water mark, reset then)
@@ -10,8 +12,10 @@
 //   left_over_share  left_over_MB / peak_growth_MB, the worst run; its goal,
 //                    goal_share, is at most a quarter
 //
-// Documents: rounded blocks whose export comes to about 250,000 triangles,
-// and a history of 4,000 sketch steps (nothing to export, a heavy open).
+// Documents: 192 rounded blocks, whose export is meshed on worker threads
+// (each with a heap arena of its own) and comes to a 3MF file of about
+// 84 MB; and, its peer, a history of 4,000 sketch steps (nothing to export,
+// a heavy open whose memory is all the opening thread's).
 #include "editor/editor.h"
 #include "model/file_io.h"
 #include "model/model.h"
@@ -74,33 +78,46 @@ std::string sketchStepsFile(int steps) {
   return nv::saveModel(steps + 1, history, {}, {});
 }
 
-// Answers the export's save dialog with the scratch file.
+// Answers the export's save dialog with a scratch file of the asked type.
 class ExportHost : public nvbench::QuietHost {
  public:
-  std::string askSavePath(const std::string&, const std::string&) override { return kScratch + ".3mf"; }
+  std::string askSavePath(const std::string&, const std::string& extension) override {
+    return kScratch + "." + extension;
+  }
 };
 
+// Open, export as 3MF and STL, New; false when the model file is gone.
+bool openExportNew(nv::Editor& editor, const std::string& file) {
+  std::string text;
+  if (!nv::readFile(file, text)) return false;
+  editor.load(text);
+  text.clear();
+  text.shrink_to_fit();
+  editor.exportSolids(true, {});
+  editor.exportSolids(false, {});
+  editor.clear();
+  return true;
+}
+
 void OpenExportNew(benchmark::State& state, std::string (*makeFile)(int), int size) {
-  if (!nv::writeFileAtomic(kScratch, makeFile(size))) {
-    state.SkipWithError("cannot write the model file");
+  const std::string small = kScratch + ".small", large = kScratch + ".large";
+  if (!nv::writeFileAtomic(small, makeFile(1)) || !nv::writeFileAtomic(large, makeFile(size))) {
+    state.SkipWithError("cannot write the model files");
     return;
   }
   ExportHost host;
   nv::Editor editor(host);
   double peakMb = 0, leftMb = 0, worstShare = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const bool warmed = openExportNew(editor, small);
+    state.ResumeTiming();
     const long before = nvbench::statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the high-water mark
-    {
-      std::string text;
-      if (!nv::readFile(kScratch, text)) {
-        state.SkipWithError("cannot read the model file");
-        break;
-      }
-      editor.load(text);
+    if (!warmed || !openExportNew(editor, large)) {
+      state.SkipWithError("cannot read the model files");
+      break;
     }
-    editor.exportSolids(true, {});
-    editor.clear();
     const long after = nvbench::statusKb("VmRSS");
     const long peak = nvbench::statusKb("VmHWM");
     const double growth = static_cast<double>(peak - before);
@@ -114,11 +131,10 @@ void OpenExportNew(benchmark::State& state, std::string (*makeFile)(int), int si
   state.counters["goal_share"] = 0.25;
   std::ifstream exported(kScratch + ".3mf", std::ios::binary | std::ios::ate);
   state.counters["export_MB"] = exported ? static_cast<double>(exported.tellg()) / 1e6 : 0;
-  std::remove(kScratch.c_str());
-  std::remove((kScratch + ".3mf").c_str());
+  for (const char* suffix : {".small", ".large", ".3mf", ".stl"}) std::remove((kScratch + suffix).c_str());
 }
 
-BENCHMARK_CAPTURE(OpenExportNew, RoundedBlocks, roundedBlocksFile, 40)
+BENCHMARK_CAPTURE(OpenExportNew, RoundedBlocks, roundedBlocksFile, 192)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(OpenExportNew, SketchSteps, sketchStepsFile, 4000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

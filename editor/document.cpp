@@ -68,7 +68,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 void Editor::load(const std::string& text) {
-  const nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory, or the failed one's
+  nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory, or the failed one's
   // The file is read and rebuilt into a model of its own, which replaces the
   // editor's only when whole: a bad file, or memory running out half way
   // through the rebuild, leaves the editor's document as it was.
@@ -107,14 +107,17 @@ void Editor::load(const std::string& text) {
     // Telling everyone about the new model failed (memory ran out): the old
     // one comes back, and the new one goes at once to make room.
     exchange();
+    release.giveBackAsFreed();
     loaded = Model();
     if (model.onChange) model.onChange();
     throw;
   }
+  release.giveBackAsFreed();  // the old document goes as this returns
 }
 
 void Editor::clear() {
-  const nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory
+  nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory
+  release.giveBackAsFreed();
   activeTool->cancel();
   undoStack.clear();
   redoStack.clear();

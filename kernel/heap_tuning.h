@@ -25,12 +25,29 @@ void releaseFreeMemory();
 // Calls releaseFreeMemory when it goes. Declared first in an operation's
 // body, it runs after everything else the operation held has been freed,
 // also when the operation ends by an exception.
+//
+// releaseFreeMemory cannot reach the free top of a worker thread's arena:
+// the C library gives that back only as a block next to it is freed while
+// the top is over the trim threshold, which the tuned heap sets above any
+// such arena's size. What the export's meshing workers made and left on the
+// shapes (their triangulations) lies in those arenas and is freed when the
+// document goes, on this thread; without more, the arenas would keep it
+// resident. From giveBackAsFreed on, until this guard goes, the trim
+// threshold is glibc's default again, so each arena's free top is given
+// back as the document's blocks in it are freed. For the part of an
+// operation that only frees (a heavy rebuild under it would fault its
+// memory in again and again).
 class ReleaseFreeMemoryAtEnd {
  public:
   ReleaseFreeMemoryAtEnd() = default;
-  ~ReleaseFreeMemoryAtEnd() { releaseFreeMemory(); }
+  ~ReleaseFreeMemoryAtEnd();
   ReleaseFreeMemoryAtEnd(const ReleaseFreeMemoryAtEnd&) = delete;
   ReleaseFreeMemoryAtEnd& operator=(const ReleaseFreeMemoryAtEnd&) = delete;
+
+  void giveBackAsFreed() noexcept;
+
+ private:
+  bool givingBack_ = false;
 };
 
 }  // namespace nk
