@@ -84,8 +84,7 @@ void removeLeftoverTemporaries(const std::string& folder) {
     // Once locked, the name must still be the file that was locked.
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && sameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named) &&
-        mayBeOurs(named)) {
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named) && mayBeOurs(named)) {
       ::unlinkat(at, entry->d_name, 0);
     }
     ::close(fd);

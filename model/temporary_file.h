@@ -53,10 +53,10 @@ class TemporaryFile {
   void makeNamed(mode_t mode);
   void drawName();
 
-  std::string path_;   // the folder + "/" + the file's name, once drawn
+  std::string path_;    // the folder + "/" + the file's name, once drawn
   char viaProc_[40]{};  // the unnamed file as /proc/self/fd shows it
-  int fd_ = -1;        // open for writing, until flush
-  int held_ = -1;      // after flush: keeps the file and its lock
+  int fd_ = -1;         // open for writing, until flush
+  int held_ = -1;       // after flush: keeps the file and its lock
   bool unnamed_ = false;
   bool named_ = false;
   bool placed_ = false;

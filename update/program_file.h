@@ -27,10 +27,10 @@ std::string readProgramPath();
 // digits, created exclusively (never through a planted link) with mode 0600
 // and flushed. It is then started once (startsAndPrints, within
 // `trialLimit`) and must print the marker line of `bytes`; otherwise it is
-// removed. Then the old file is
-// linked as ".old" and the new one renamed over `path`, so `path` never goes
-// missing. Where the link cannot be made, `path` is renamed to ".old" and
-// the new file renamed after it. The folder is synced after the renames.
+// removed. Then the old file is linked as ".old" and the new one renamed
+// over `path`, so `path` never goes missing. Where the link cannot be made,
+// `path` is renamed to ".old" and the new file renamed after it. The folder
+// is synced after the renames.
 // Empty on success, else the failure text:
 //   "another update of Norvale is being installed"   nothing changed
 //   the texts of checkNewerThanInstalled              nothing changed

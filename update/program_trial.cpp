@@ -151,8 +151,8 @@ bool startsAndPrints(const std::string& path, const std::string& expected, std::
   ::close(output[0]);
   // The child's id names its group until it is reaped: nothing it started
   // in its group outlives the trial, and a child that did not end in time
-  // ends now, also one that left its group (setpgid, setsid), which the
-  // signal to the group no longer reaches.
+  // ends now, also one that moved to another group (setpgid), which the
+  // signal to its own group no longer reaches.
   ::kill(-child, SIGKILL);
   ::kill(child, SIGKILL);
   int status = 0;

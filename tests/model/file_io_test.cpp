@@ -1,8 +1,7 @@
 #include "model/file_io.h"
 
-#include "model/temporary_file.h"
-
 #include "model/bounded_read.h"
+#include "model/temporary_file.h"
 
 #include "model/stl_writer.h"
 #include "model/threemf.h"
