@@ -2,15 +2,13 @@
 #include "model/file_io.h"
 
 #include "model/bounded_read.h"
+#include "model/temporary_file.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,45 +151,6 @@ void reached(WriteStep step) {
   if (const WriteStepHook hook = writeStepHook.load()) hook(step);
 }
 
-// Sixteen hex digits that no other writer is likely to draw: from the
-// system's random source, or, where that fails, from the process, the clock
-// and a count of the names made.
-std::string randomDigits() {
-  uint64_t value = 0;
-  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
-    static std::atomic<uint64_t> made{0};
-    value = (static_cast<uint64_t>(::getpid()) << 40) ^
-            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            (++made * 0x9E3779B97F4A7C15ull);
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (char& c : text) {
-    c = digits[value & 15];
-    value >>= 4;
-  }
-  return text;
-}
-
-// A temporary file that this write alone has made, in `folder`: created
-// exclusively (never an existing file, nor through a link planted under its
-// name), so no other writer can open, truncate or rename it. Its name is
-// short whatever the target's. Nothing when it cannot be made.
-struct Temporary {
-  std::string path;
-  int fd = -1;
-};
-std::optional<Temporary> createTemporary(const std::string& folder, mode_t mode) {
-  // A name drawn twice (or left by a crash) is drawn again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    Temporary made{folder + "/.nv-" + randomDigits() + ".tmp"};
-    made.fd = ::open(made.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (made.fd >= 0) return made;
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 void syncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -218,36 +177,23 @@ bool streamFileAtomic(const std::string& path, const std::function<void(ByteSink
   // A file being replaced may be private: its new content is never readable
   // by others, not even while it is written.
   const mode_t mode = replacing || access == NewFile::Private ? 0600 : 0666;
-  const std::optional<Temporary> tmp = createTemporary(folder, mode);
-  if (!tmp) return false;
-  const int fd = tmp->fd;
-  const auto discard = [&] {
-    ::close(fd);
-    ::unlink(tmp->path.c_str());
-  };
+  TemporaryFile tmp(folder, mode);
+  if (!tmp.made()) return false;
   reached(WriteStep::Created);
-  FileSink sink(fd);
+  FileSink sink(tmp.fd());
   try {
     write(sink);
   } catch (const WriteFailed&) {
-    discard();
     return false;
-  } catch (...) {
-    discard();
-    throw;
   }
   // The replaced file's permission bits carry over. Where the file system
   // cannot set them the new file stays private, never more open.
-  if (replacing) ::fchmod(fd, old.st_mode & 0777);
+  if (replacing) ::fchmod(tmp.fd(), old.st_mode & 0777);
   // The data reaches the disk before the rename, so after a crash the target
   // holds either its old or its new content, never a torn mix.
-  bool ok = ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) reached(WriteStep::Flushed);
-  if (!ok || ::rename(tmp->path.c_str(), target->c_str()) != 0) {
-    ::unlink(tmp->path.c_str());
-    return false;
-  }
+  if (!tmp.flush() || !tmp.name()) return false;
+  reached(WriteStep::Flushed);
+  if (!tmp.replace(*target)) return false;
   reached(WriteStep::Renamed);
   syncFolder(folder);
   return true;

@@ -17,18 +17,21 @@ enum class NewFile { Shared, Private };
 
 // Writes `bytes` to a temporary file of its own beside the target, flushes
 // it to disk and renames it over `path`, so the file at `path` is always
-// either the old or the new content in full. The temporary file has a short
-// name of its own (".nv-" and sixteen random hex digits, then ".tmp"), so it
-// fits beside a target whose name has the longest length a folder allows,
-// and it is created exclusively: two writers of one file at once never
-// share it, and each publishes only bytes it wrote itself (the last rename
-// wins). A file that is replaced keeps its permission bits, and the folder
-// is flushed after the rename so that the rename too survives a power cut.
-// True when the bytes stand in the file. A failed write, including a failed
-// final rename, removes the temporary file and leaves the target as it was.
-// A write cut short by a crash or a kill leaves its temporary file (hidden by
-// the leading dot); later writes leave it alone, as it might be another
-// writer's.
+// either the old or the new content in full. The temporary file
+// (model/temporary_file.h) has no name while it is written where the file
+// system allows that, and a short name of its own otherwise (".nv-" and
+// sixteen random hex digits, then ".tmp"), which fits beside a target whose
+// name has the longest length a folder allows. It is created exclusively:
+// two writers of one file at once never share it, and each publishes only
+// bytes it wrote itself (the last rename wins). A file that is replaced
+// keeps its permission bits, and the folder is flushed after the rename so
+// that the rename too survives a power cut. True when the bytes stand in the
+// file. A failed write, including a failed final rename, removes the
+// temporary file and leaves the target as it was. A write cut short by a
+// crash or a kill leaves at most a temporary file that the next write in
+// that folder removes (while its bytes are written, none at all where
+// unnamed files exist); a live writer's temporary file is never removed, as
+// its writer holds a lock on it.
 //
 // When `path` is a symbolic link (or a chain of them), the file it leads to
 // is the one replaced, in its own folder, and the link stays. A link whose
@@ -51,7 +54,7 @@ void syncFolderOf(const std::string& path);
 
 // The points of an atomic write at which a test may hold one writer while
 // another runs: the temporary file created, its bytes written and flushed
-// (the rename next), the rename done. A hook, when set, is called at each
+// under the name it is renamed from (the rename next), the rename done. A hook, when set, is called at each
 // of them on the writing thread; none is set in the program.
 enum class WriteStep { Created, Flushed, Renamed };
 using WriteStepHook = void (*)(WriteStep);

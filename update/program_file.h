@@ -2,6 +2,9 @@
 // its place, and starting it again.
 #pragma once
 
+#include "update/program_trial.h"
+
+#include <chrono>
 #include <string>
 
 namespace nv {
@@ -22,11 +25,12 @@ std::string readProgramPath();
 // have installed a newer build meanwhile. The new file is written to a name
 // of its own, path + ".new.nv-" + twelve random lowercase hexadecimal
 // digits, created exclusively (never through a planted link) with mode 0600
-// and flushed. It is then started once (startsAndPrints) and must print the
-// marker line of `bytes`; otherwise it is removed. Then the old file is
-// linked as ".old" and the new one renamed over `path`, so `path` never goes
-// missing. Where the link cannot be made, `path` is renamed to ".old" and
-// the new file renamed after it. The folder is synced after the renames.
+// and flushed. It is then started once (startsAndPrints, within
+// `trialLimit`) and must print the marker line of `bytes`; otherwise it is
+// removed. Then the old file is linked as ".old" and the new one renamed
+// over `path`, so `path` never goes missing. Where the link cannot be made,
+// `path` is renamed to ".old" and the new file renamed after it. The folder
+// is synced after the renames.
 // Empty on success, else the failure text:
 //   "another update of Norvale is being installed"   nothing changed
 //   the texts of checkNewerThanInstalled              nothing changed
@@ -36,7 +40,8 @@ std::string readProgramPath();
 //   "the running Norvale could not be moved aside"   nothing changed, no new file
 //   "the new Norvale could not be put in place"      `path` holds the previous
 //                                                    file, the new file stays
-std::string installProgramFile(const std::string& path, const std::string& bytes);
+std::string installProgramFile(const std::string& path, const std::string& bytes,
+                               std::chrono::milliseconds trialLimit = kTrialTimeLimit);
 
 // Removes the previous program file an install left beside `path`, only
 // while holding the InstallLock of `path`; while another holds it (an

@@ -105,7 +105,8 @@ void removeStaleNewFiles(const std::string& path) {
   ::closedir(dir);
 }
 
-std::string replaceProgramFile(const std::string& path, const std::string& bytes) {
+std::string replaceProgramFile(const std::string& path, const std::string& bytes,
+                               std::chrono::milliseconds trialLimit) {
   const std::string old = path + ".old";
   struct stat current {};
   if (::stat(path.c_str(), &current) != 0) return kCannotMoveAside;
@@ -116,7 +117,7 @@ std::string replaceProgramFile(const std::string& path, const std::string& bytes
   if (!refused.empty()) return refused;
   const std::string fresh = writeNewFile(path, bytes, current.st_mode & 0777);
   if (fresh.empty()) return kCannotWrite;
-  if (!startsAndPrints(fresh, markerLineOf(bytes))) {
+  if (!startsAndPrints(fresh, markerLineOf(bytes), trialLimit)) {
     ::unlink(fresh.c_str());
     return kCannotRun;
   }
@@ -140,12 +141,13 @@ std::string replaceProgramFile(const std::string& path, const std::string& bytes
 
 }  // namespace
 
-std::string installProgramFile(const std::string& path, const std::string& bytes) {
+std::string installProgramFile(const std::string& path, const std::string& bytes,
+                               std::chrono::milliseconds trialLimit) {
   InstallLock lock(path);
   std::string error = lock.take();
   if (!error.empty()) return error;
   removeStaleNewFiles(path);
-  error = replaceProgramFile(path, bytes);
+  error = replaceProgramFile(path, bytes, trialLimit);
   syncFolderOf(path);
   return error;
 }

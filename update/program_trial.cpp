@@ -80,6 +80,21 @@ int millisecondsUntil(Clock::time_point deadline, std::chrono::milliseconds most
   return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), most).count());
 }
 
+// A launcher may start the program with SIGCHLD ignored, or with
+// SA_NOCLDWAIT, and both are inherited: the system then reaps each child as
+// it ends, so its exit status can never be read and a wait for it lasts
+// until the time limit. The default action (children wait to be reaped, the
+// signal itself is dropped) is put back for the whole process; nothing in
+// the program relies on children being reaped unasked.
+void makeChildrenWaitable() {
+  struct sigaction current {};
+  if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  if (current.sa_handler == SIG_IGN) current.sa_handler = SIG_DFL;
+  current.sa_flags &= ~SA_NOCLDWAIT;
+  ::sigaction(SIGCHLD, &current, nullptr);
+}
+
 // Whether `child` has exited; it stays a zombie, so that its id still names
 // its process group.
 bool hasExited(pid_t child) {
@@ -118,6 +133,7 @@ bool collect(int output, pid_t child, Clock::time_point deadline, std::string& p
 
 bool startsAndPrints(const std::string& path, const std::string& expected, std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
+  makeChildrenWaitable();
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) return false;
   pid_t child = 0;
@@ -134,8 +150,11 @@ bool startsAndPrints(const std::string& path, const std::string& expected, std::
   const bool ended = collect(output[0], child, deadline, printed);
   ::close(output[0]);
   // The child's id names its group until it is reaped: nothing it started
-  // outlives the trial, and a child that did not end in time ends now.
+  // in its group outlives the trial, and a child that did not end in time
+  // ends now, also one that moved to another group (setpgid), which the
+  // signal to its own group no longer reaches.
   ::kill(-child, SIGKILL);
+  ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

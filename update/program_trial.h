@@ -18,8 +18,12 @@ constexpr std::chrono::milliseconds kTrialTimeLimit{30000};
 // input from /dev/null, standard error discarded, no other descriptors, the
 // default signal actions and a process group of its own. True when, within
 // `limit`, it exits with 0 having printed exactly `expected` (at most a few
-// kilobytes are read). Whatever happens, the program and anything it started
-// in its group are killed before this returns, and the program is reaped.
+// kilobytes are read). Whatever happens, the program (also when it left its
+// group) and anything it started in its group are killed before this
+// returns, and the program is reaped. When the process ignores SIGCHLD (or
+// has SA_NOCLDWAIT), as a launcher may have left it, SIGCHLD gets its
+// default action back for the whole process first, so that the program's
+// exit can be waited for.
 bool startsAndPrints(const std::string& path, const std::string& expected,
                      std::chrono::milliseconds limit = kTrialTimeLimit);
 

@@ -1,6 +1,7 @@
 #include "model/file_io.h"
 
 #include "model/bounded_read.h"
+#include "model/temporary_file.h"
 
 #include "model/stl_writer.h"
 #include "model/threemf.h"
@@ -13,12 +14,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +60,31 @@ class FileIo : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(FileIo, WritesReplacesAndLeavesNoTemporaryFile) {
+// The write tests run in both ways a temporary file is made: unnamed, where
+// the file system has unnamed files (as the test folder's does here), and
+// named, as on file systems without them.
+class FileWrite : public FileIo, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FileIo::SetUp();
+    nv::setUnnamedTemporaryFiles(GetParam());
+  }
+  void TearDown() override {
+    nv::setUnnamedTemporaryFiles(true);
+    FileIo::TearDown();
+  }
+  // Whether this write's temporary file really has no name while written.
+  bool unnamed() const {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    return GetParam() && fd >= 0;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, FileWrite, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(FileWrite, WritesReplacesAndLeavesNoTemporaryFile) {
   const std::string path = dir + "/part.norvale";
   EXPECT_TRUE(nv::writeFileAtomic(path, ""));
   EXPECT_EQ(contents(path), "");
@@ -67,7 +94,7 @@ TEST_F(FileIo, WritesReplacesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(namesIn(dir), std::set<std::string>{"part.norvale"});
 }
 
-TEST_F(FileIo, WritesUnderNonAsciiNames) {
+TEST_P(FileWrite, WritesUnderNonAsciiNames) {
   const std::string folder = dir + "/Ma\xC3\x9F" "e";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   const std::string path = folder + "/\xE2\x82\xAC.norvale";
@@ -75,7 +102,7 @@ TEST_F(FileIo, WritesUnderNonAsciiNames) {
   EXPECT_EQ(contents(path), "bytes");
 }
 
-TEST_F(FileIo, FailedWritesLeaveTheTargetAlone) {
+TEST_P(FileWrite, FailedWritesLeaveTheTargetAlone) {
   // A missing folder: nothing is created.
   EXPECT_FALSE(nv::writeFileAtomic(dir + "/missing/part.norvale", "x"));
   EXPECT_FALSE(exists(dir + "/missing"));
@@ -91,18 +118,156 @@ TEST_F(FileIo, FailedWritesLeaveTheTargetAlone) {
 }
 
 // Files and links beside the target under the names a person or another
-// program might choose for a temporary file are neither used nor removed.
-TEST_F(FileIo, LeavesOtherFilesBesideTheTargetAlone) {
+// program might choose for a temporary file are neither used nor removed:
+// names near the form of a write's own, and, under that form, what no
+// write of this program leaves (a link and what it leads to, a folder, a
+// pipe, a file with a second name, another user's file). Only a file that
+// a write cut short left is removed.
+TEST_P(FileWrite, LeavesOtherFilesBesideTheTargetAlone) {
   const std::string path = dir + "/part.norvale";
   const std::string victim = dir + "/victim";
   put(victim, "precious");
   ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
   put(path + "~", "a backup");
+  std::set<std::string> kept = {"part.norvale", "part.norvale.tmp", "part.norvale~", "victim"};
+  for (const char* name : {".nv-0123456789ABCDEF.tmp", ".nv-0123456789abcde.tmp", ".nv-0123456789abcdef0.tmp",
+                           ".nv-0123456789abcdeg.tmp", ".nv-0123456789abcdef.tmp~", "nv-0123456789abcdef.tmp",
+                           ".nv-0123456789abcdef.TMP", ".nv_0123456789abcdef.tmp", ".nv-0123456789abcdef.tmp.tmp"}) {
+    put(dir + "/" + name, "a user's");
+    kept.insert(name);
+  }
+  const auto form = [&](char digit) { return "/.nv-" + std::string(16, digit) + ".tmp"; };
+  ASSERT_EQ(::symlink(victim.c_str(), (dir + form('1')).c_str()), 0);
+  ASSERT_EQ(::mkdir((dir + form('2')).c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo((dir + form('3')).c_str(), 0600), 0);
+  ASSERT_EQ(::link((path + "~").c_str(), (dir + form('4')).c_str()), 0);
+  std::string others = "1234";
+  if (::geteuid() == 0) {
+    put(dir + form('5'), "another user's");
+    ASSERT_EQ(::chown((dir + form('5')).c_str(), 65534, 65534), 0);
+    others += '5';
+  }
+  for (const char digit : others) kept.insert(form(digit).substr(1));
+  put(dir + form('f'), "left by a write cut short");
+
   EXPECT_TRUE(nv::writeFileAtomic(path, "model"));
   EXPECT_EQ(contents(victim), "precious");
   EXPECT_EQ(contents(path + "~"), "a backup");
+  EXPECT_EQ(contents(dir + "/.nv-0123456789abcdef.tmp~"), "a user's");
   EXPECT_EQ(contents(path), "model");
-  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"part.norvale", "part.norvale.tmp", "part.norvale~", "victim"}));
+  EXPECT_EQ(namesIn(dir), kept);
+}
+
+// The writer in a forked child: at `stopStep` it says so through `stopSignal`
+// and waits to be killed.
+nv::WriteStep stopStep;
+int stopSignal = -1;
+
+void reportAndWait(nv::WriteStep step) {
+  if (step != stopStep) return;
+  const char stopped = 's';
+  if (::write(stopSignal, &stopped, 1) != 1) ::_exit(2);
+  for (;;) ::pause();
+}
+
+// A write killed part-way (kill -9, as a crash ends it) leaves at most its
+// temporary file, and the next write in the folder, of any file, removes
+// it; the target keeps its old content throughout. While the bytes are
+// written an unnamed file has no name to leave; once whole it has one, for
+// the rename.
+TEST_P(FileWrite, AWriteKilledPartWayLeavesNothingTheNextWriteKeeps) {
+  const std::string path = dir + "/part.3mf";
+  ASSERT_TRUE(nv::writeFileAtomic(path, "old"));
+  const std::string bytes(1 << 20, 'n');
+  struct Case {
+    nv::WriteStep step;
+    size_t left;
+  };
+  for (const Case& c : {Case{nv::WriteStep::Created, unnamed() ? 0u : 1u}, Case{nv::WriteStep::Flushed, 1u}}) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      stopStep = c.step;
+      stopSignal = stop[1];
+      nv::setWriteStepHook(reportAndWait);
+      nv::writeFileAtomic(path, bytes);
+      ::_exit(1);
+    }
+    ::close(stop[1]);
+    // A child that never gets there (or ends) fails the test, not the run.
+    pollfd ready{stop[0], POLLIN, 0};
+    char stopped = 0;
+    const bool reached = ::poll(&ready, 1, 60000) == 1 && ::read(stop[0], &stopped, 1) == 1;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(stop[0]);
+    ASSERT_TRUE(reached) << "the killed writer did not reach its step";
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(namesIn(dir).size(), 1 + c.left);
+    EXPECT_TRUE(nv::writeFileAtomic(dir + "/other.stl", "other"));
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"part.3mf", "other.stl"}));
+    ::unlink((dir + "/other.stl").c_str());
+  }
+}
+
+// One writer held at a step of its write by another thread of the test.
+struct Hold {
+  nv::WriteStep at;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reached = false;
+  bool released = false;
+};
+Hold* hold = nullptr;
+thread_local bool heldWriter = false;
+
+void holdAtStep(nv::WriteStep step) {
+  if (!heldWriter || step != hold->at) return;
+  std::unique_lock<std::mutex> lock(hold->mutex);
+  hold->reached = true;
+  hold->changed.notify_all();
+  hold->changed.wait(lock, [] { return hold->released; });
+}
+
+// A live writer's temporary file is its own until its rename: a write of
+// another file in the folder meanwhile, which clears leftovers, leaves it
+// alone at every step, and the held writer then puts its bytes in place.
+TEST_P(FileWrite, AnotherWriteLeavesALiveWritersTemporaryFileAlone) {
+  const std::string path = dir + "/part.norvale";
+  nv::setWriteStepHook(holdAtStep);
+  for (const nv::WriteStep step : {nv::WriteStep::Created, nv::WriteStep::Flushed}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    Hold local;
+    local.at = step;
+    hold = &local;
+    const std::string bytes = "saved at step " + std::to_string(static_cast<int>(step));
+    bool written = false;
+    std::thread writer([&] {
+      heldWriter = true;
+      written = nv::writeFileAtomic(path, bytes);
+    });
+    std::set<std::string> during;
+    {
+      std::unique_lock<std::mutex> lock(local.mutex);
+      local.changed.wait(lock, [&] { return local.reached; });
+      during = namesIn(dir);
+    }
+    EXPECT_TRUE(nv::writeFileAtomic(dir + "/other.stl", "other"));
+    during.insert("other.stl");
+    EXPECT_EQ(namesIn(dir), during);
+    {
+      std::lock_guard<std::mutex> lock(local.mutex);
+      local.released = true;
+      local.changed.notify_all();
+    }
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(contents(path), bytes);
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"part.norvale", "other.stl"}));
+  }
+  nv::setWriteStepHook(nullptr);
 }
 
 mode_t modeOf(const std::string& path) {
@@ -111,7 +276,7 @@ mode_t modeOf(const std::string& path) {
 }
 
 // A user who made a model private keeps it private across saves.
-TEST_F(FileIo, ReplacedFilesKeepTheirPermissions) {
+TEST_P(FileWrite, ReplacedFilesKeepTheirPermissions) {
   const std::string path = dir + "/part.norvale";
   for (const mode_t mode : {0600, 0640, 0755, 0444}) {
     SCOPED_TRACE(mode);
@@ -131,7 +296,7 @@ TEST_F(FileIo, ReplacedFilesKeepTheirPermissions) {
   EXPECT_EQ(modeOf(dir + "/new.norvale"), 0666 & ~umask);
 }
 
-TEST_F(FileIo, StreamsPiecesAndPatchesWrittenBytes) {
+TEST_P(FileWrite, StreamsPiecesAndPatchesWrittenBytes) {
   const std::string path = dir + "/part.stl";
   EXPECT_TRUE(nv::streamFileAtomic(path, [](nv::ByteSink& sink) {
     sink.append("hello ", 6);
@@ -155,7 +320,7 @@ TEST_F(FileIo, StreamsPiecesAndPatchesWrittenBytes) {
 // A disk that fills up part-way (here a file size limit): the writer stops at
 // the first write that fails instead of formatting the rest, the save fails,
 // and the old file stays with no trace of the new one.
-TEST_F(FileIo, AWriteThatFailsStopsTheWriterAndKeepsTheOldFile) {
+TEST_P(FileWrite, AWriteThatFailsStopsTheWriterAndKeepsTheOldFile) {
   const std::string path = dir + "/part.stl";
   ASSERT_TRUE(nv::writeFileAtomic(path, "old"));
   std::signal(SIGXFSZ, SIG_IGN);
@@ -229,7 +394,7 @@ std::string linkText(const std::string& path) {
 // A file saved through a symbolic link (or a chain of them, relative or
 // absolute) is replaced in its own folder, with its permission bits, and
 // every link stays as it was.
-TEST_F(FileIo, WritesThroughLinksIntoTheLinkedFile) {
+TEST_P(FileWrite, WritesThroughLinksIntoTheLinkedFile) {
   ASSERT_EQ(::mkdir((dir + "/models").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir + "/desk").c_str(), 0755), 0);
   const std::string real = dir + "/models/real.norvale";
@@ -255,7 +420,7 @@ TEST_F(FileIo, WritesThroughLinksIntoTheLinkedFile) {
 // A link that leads to no file yet gets the file made where it points, as
 // writing through the link would, but only in a folder that exists; a link
 // to something that is not a file, or one that loops, is never replaced.
-TEST_F(FileIo, LinksToNothingOrToWhatIsNotAFile) {
+TEST_P(FileWrite, LinksToNothingOrToWhatIsNotAFile) {
   const std::string fresh = dir + "/fresh.xbel";
   ASSERT_EQ(::symlink("fresh-target.xbel", fresh.c_str()), 0);
   EXPECT_TRUE(nv::writeFileAtomic(fresh, "list", nv::NewFile::Private));
@@ -355,7 +520,7 @@ void ordersOf(int first, int second, std::vector<int>& order, std::vector<std::v
 // their steps, each publishes only the bytes it wrote itself, whole, and
 // both succeed; the file ends with the bytes of the last rename, and no
 // temporary file is left.
-TEST_F(FileIo, TwoWritersOfOneFileEachPublishOnlyTheirOwnBytes) {
+TEST_P(FileWrite, TwoWritersOfOneFileEachPublishOnlyTheirOwnBytes) {
   interleavedTarget = dir + "/part.norvale";
   writerBytes[0] = std::string(100000, 'a') + "end of the first";
   writerBytes[1] = std::string(150000, 'b') + "end of the second";
@@ -406,7 +571,7 @@ TEST_F(FileIo, TwoWritersOfOneFileEachPublishOnlyTheirOwnBytes) {
 
 // The longest name a folder allows (255 bytes) is saved and exported, new
 // or replaced: the temporary file beside it has a short name of its own.
-TEST_F(FileIo, WritesUnderTheLongestNameAFolderAllows) {
+TEST_P(FileWrite, WritesUnderTheLongestNameAFolderAllows) {
   const std::string stem(251, 'n');
   nv::BodyMesh triangle;
   triangle.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};

@@ -49,6 +49,9 @@ struct Behaviour {
   // First stops its process group (itself, as the updater starts it) until
   // it is continued.
   bool stops = false;
+  // Instead of everything else, moves into its parent's process group and
+  // then waits for ever, for a signal that never comes.
+  bool leavesGroupAndHangs = false;
 };
 
 template <typename T>
@@ -62,6 +65,12 @@ inline std::string programCode(const Behaviour& behaviour) {
   std::string code;
   const auto length = static_cast<std::uint32_t>(behaviour.printed.size());
 #if defined(__x86_64__)
+  if (behaviour.leavesGroupAndHangs) {
+    // setpgid(0, getpgid(getppid())), then pause() over and over
+    return std::string("\xb8\x6e\x00\x00\x00\x0f\x05\x89\xc7\xb8\x79\x00\x00\x00\x0f\x05\x89\xc6\x31\xff"
+                       "\xb8\x6d\x00\x00\x00\x0f\x05\xb8\x22\x00\x00\x00\x0f\x05\xeb\xf7",
+                       36);
+  }
   // kill(0, SIGSTOP)
   if (behaviour.stops) code += std::string("\xb8\x3e\x00\x00\x00\x31\xff\xbe\x13\x00\x00\x00\x0f\x05", 14);
   if (behaviour.crashes) return code + "\x0f\x0b";                        // ud2
@@ -72,6 +81,14 @@ inline std::string programCode(const Behaviour& behaviour) {
   code += std::string("\x0f\x05\xb8\x3c\x00\x00\x00\x31\xff\x0f\x05", 11);  // exit(0)
 #else
   const auto instruction = [&code](std::uint32_t word) { appendBytes(code, word); };
+  if (behaviour.leavesGroupAndHangs) {
+    // setpgid(0, getpgid(getppid())), then ppoll(0, 0, 0, 0) over and over
+    for (std::uint32_t word : {0xd28015a8u, 0xd4000001u, 0xd2801368u, 0xd4000001u, 0xaa0003e1u, 0xd2800000u,
+                               0xd2801348u, 0xd4000001u, 0xd2800000u, 0xd2800001u, 0xd2800002u, 0xd2800003u,
+                               0xd2800928u, 0xd4000001u, 0x17fffffau})
+      instruction(word);
+    return code;
+  }
   if (behaviour.stops) {
     // kill(0, SIGSTOP)
     for (std::uint32_t word : {0xd2800000u, 0xd2800261u, 0xd2801028u, 0xd4000001u}) instruction(word);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -247,20 +248,29 @@ TEST_F(InstallProgram, OldFileStaysWhileTheLockIsHeld) {
   EXPECT_EQ(nvtest::entries(folder), std::vector<std::string>{"norvale"});
 }
 
-// pid of the one child of this process that is stopped, or 0.
-pid_t stoppedChild() {
+// pid of a child of this process in `state` (as /proc shows it) whose
+// process group is `group` (any when 0) and whose program file's name starts
+// with `program`, or 0.
+pid_t childOfThisProcess(char state, pid_t group, const std::string& program) {
   for (const std::string& name : nvtest::entries("/proc")) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string stat = contents("/proc/" + name + "/stat");
     const size_t end = stat.rfind(')');
     if (end == std::string::npos) continue;
     std::istringstream fields(stat.substr(end + 2));
-    std::string state;
+    char seen = 0;
     pid_t parent = 0;
-    if (fields >> state >> parent && state == "T" && parent == ::getpid()) return std::stoi(name);
+    pid_t itsGroup = 0;
+    if (!(fields >> seen >> parent >> itsGroup) || seen != state || parent != ::getpid()) continue;
+    if (group != 0 && itsGroup != group) continue;
+    char file[4096];
+    const ssize_t length = ::readlink(("/proc/" + name + "/exe").c_str(), file, sizeof file);
+    if (length > 0 && std::string(file, static_cast<size_t>(length)).rfind(program, 0) == 0) return std::stoi(name);
   }
   return 0;
 }
+
+pid_t stoppedChild() { return childOfThisProcess('T', 0, ""); }
 
 TEST_F(InstallProgram, OldFileStaysWhileAnInstallRuns) {
   nvtest::put(program + ".old", "previous");
@@ -282,6 +292,70 @@ TEST_F(InstallProgram, OldFileStaysWhileAnInstallRuns) {
   EXPECT_EQ(error, "");
   EXPECT_EQ(contents(program), stopping);
   EXPECT_EQ(contents(program + ".old"), original);
+}
+
+// A program that leaves the process group the install gave it and hangs is
+// killed all the same at the time limit: the install refuses it as any
+// program that does not start, and gives the lock back.
+TEST_F(InstallProgram, ProgramThatLeavesItsGroupAndHangsIsKilled) {
+  nvtest::Behaviour leaving;
+  leaving.leavesGroupAndHangs = true;
+  const std::string hanging = nvtest::markedProgram(nv::kNorvaleBuild + 1, leaving);
+  const std::string newFile = program + ".new.nv-";
+  // The limit is doubled until the program got as far as leaving its group
+  // (seen in /proc: it hangs in this process's group) before it ran out,
+  // which a busy machine may take a while to do.
+  bool left = false;
+  for (std::chrono::milliseconds limit(250); !left; limit *= 2) {
+    ASSERT_LT(limit.count(), 60000);
+    std::atomic<bool> done{false};
+    std::string error;
+    std::thread install([&] {
+      error = nv::installProgramFile(program, hanging, limit);
+      done = true;
+    });
+    pid_t moved = 0;
+    auto giveUp = std::chrono::steady_clock::time_point::max();
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+      if (moved == 0 && (moved = childOfThisProcess('S', ::getpgrp(), newFile)) != 0)
+        giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool hung = !done;
+    if (hung) ::kill(moved, SIGKILL);  // lets the install go on, so the test ends
+    install.join();
+    ASSERT_FALSE(hung) << "the install waited for ever for a program outside its group";
+    left = moved != 0;
+    EXPECT_EQ(error, "the download cannot run on this system, so it was not installed");
+    expectUntouched();
+  }
+  EXPECT_EQ(nv::installProgramFile(program, kNewProgram), "");
+}
+
+// A launcher may start the program with SIGCHLD ignored (or with
+// SA_NOCLDWAIT), so that the system reaps children unasked: a good program
+// still passes its trial and is installed.
+TEST_F(InstallProgram, InstallsWhenChildSignalsWereIgnoredAtStart) {
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+  struct Case {
+    const char* name;
+    void (*handler)(int);
+    int flags;
+  };
+  for (const Case& c : {Case{"ignored", SIG_IGN, 0}, Case{"no zombies", SIG_DFL, SA_NOCLDWAIT}}) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -f '" + program + "'*").c_str());
+    nvtest::put(program, original);
+    ::chmod(program.c_str(), 0750);
+    struct sigaction inherited {};
+    inherited.sa_handler = c.handler;
+    inherited.sa_flags = c.flags;
+    ASSERT_EQ(::sigaction(SIGCHLD, &inherited, nullptr), 0);
+    EXPECT_EQ(nv::installProgramFile(program, kNewProgram), "");
+    EXPECT_EQ(contents(program), kNewProgram);
+  }
+  ::sigaction(SIGCHLD, &before, nullptr);
 }
 
 // Installs started together, each with its own large file of the same
