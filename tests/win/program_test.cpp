@@ -618,13 +618,16 @@ TEST_F(ProgramTest, AnExportThatRunsOutOfMemoryEndsAndKeepsTheWork) {
 // fills out to its thread pool and waited for good on a thread that could
 // not start, and memory running out inside Qt's own drawing ended the
 // program. The limit comes at what the program holds once it has drawn the
-// changed model and sleeps, plus no room and plus 16 MB, and then Save As is
+// changed model and sleeps, plus 0, 8 and 16 MB, and then Save As is
 // asked for: whatever the window shows (the dialog, or the out-of-memory
 // message) answers Escape while the limit holds, the change is still there,
-// and once the memory is back a save writes it. One malloc arena, as above.
+// and once the memory is back a save writes it. (The old program froze once
+// the pool's idle threads had ended, 30 s after their last fill; this one
+// keeps them, so the test has nothing to wait for.) One malloc arena, as
+// above.
 TEST_F(ProgramTest, AFileDialogOpenedShortOfMemoryAnswersAndTheChangeIsSaved) {
   const QString model = folder.filePath("block.norvale");
-  for (const qint64 margin : {0, 16}) {
+  for (const qint64 margin : {0, 8, 16}) {
     SCOPED_TRACE(margin);
     writeRoundedBlock(model);
     const QString window = openRoundedBlockAndUnhideIt(model);
