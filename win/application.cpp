@@ -14,6 +14,9 @@ namespace {
 // running out again meanwhile adds nothing.
 bool reporting = false;
 
+// What the user is told when memory ran out during what they were doing.
+const char* const notEnoughMemory = "There is not enough memory to finish this.";
+
 // Cancels every open modal dialog, the top one first.
 void cancelDialogs() {
   for (QWidget* widget = QApplication::activeModalWidget(); widget;) {
@@ -32,14 +35,10 @@ void endGestureAndReport() {
     ~Reported() { reporting = false; }
   } reported;
   cancelDialogs();
-  messageBox(QMessageBox::Critical, "Norvale", notEnoughMemoryText());
+  messageBox(QMessageBox::Critical, "Norvale", notEnoughMemory);
 }
 
 }  // namespace
-
-QString notEnoughMemoryText() {
-  return QStringLiteral("There is not enough memory to finish this.");
-}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -5,9 +5,6 @@
 
 namespace win {
 
-// The text the user sees when memory ran out during what they were doing.
-QString notEnoughMemoryText();
-
 // A QApplication whose event handling survives running out of memory: a
 // std::bad_alloc that leaves an event handler (Qt's own drawing allocates
 // too, and throws when the system refuses) ends what the user was doing

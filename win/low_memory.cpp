@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <cstddef>
 #include <memory>
 
 #include <sys/mman.h>
@@ -31,6 +32,8 @@ struct Gathering {
   QMutex mutex;
   QWaitCondition everyone;
 };
+
+constexpr size_t kDialogRoom = size_t{32} << 20;
 
 // The room while it is set aside; null while it is handed back, or was
 // never set aside (a test's own shell).

@@ -5,8 +5,6 @@
 // models, and must still let them save.
 #pragma once
 
-#include <cstddef>
-
 namespace win {
 
 // Starts every thread of Qt's global thread pool now and keeps them for the
@@ -17,10 +15,9 @@ namespace win {
 // the pool never starts another. Call once, before the first window shows.
 void keepPaintingThreads();
 
-// Address space set aside at start-up (no memory, only room in the address
-// space) and handed back while a dialog is open, so that the dialog has the
-// room it needs even when the program's modeling has used up the rest.
-constexpr size_t kDialogRoom = size_t{32} << 20;
+// 32 MiB of address space set aside at start-up (no memory, only room in
+// the address space) and handed back while a dialog is open, so that the
+// dialog has the room it needs even when modeling has used up the rest.
 void setDialogRoomAside();
 
 // Holds the set-aside room open for the dialog of its lifetime; nested ones
