@@ -139,10 +139,24 @@ std::runtime_error notAFile(const std::string& path) {
   return std::runtime_error("Could not read " + path + ". It is a folder, a pipe or a device, not a file.");
 }
 
+// A size in the largest binary unit that it is a whole number of: "1 GiB",
+// "256 KiB", "1000 bytes".
+std::string sizeText(uint64_t bytes) {
+  static const struct {
+    unsigned shift;
+    const char* unit;
+  } units[] = {{30, " GiB"}, {20, " MiB"}, {10, " KiB"}};
+  for (const auto& u : units) {
+    const uint64_t size = uint64_t{1} << u.shift;
+    if (bytes >= size && bytes % size == 0) return std::to_string(bytes >> u.shift) + u.unit;
+  }
+  return std::to_string(bytes) + " bytes";
+}
+
 // Reading a file larger than any model: a user-facing reason.
-std::runtime_error tooLarge(const std::string& path) {
-  return std::runtime_error("Could not read " + path +
-                            ". It is larger than 1 GiB, far more than any model holds.");
+std::runtime_error tooLarge(const std::string& path, uint64_t limit) {
+  return std::runtime_error("Could not read " + path + ". It is larger than " + sizeText(limit) +
+                            ", far more than any model holds.");
 }
 
 std::atomic<WriteStepHook> writeStepHook{nullptr};
@@ -203,7 +217,7 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, NewFile 
   return streamFileAtomic(path, [&](ByteSink& sink) { sink.append(bytes.data(), bytes.size()); }, access);
 }
 
-bool readFile(const std::string& path, std::string& out) {
+bool readFile(const std::string& path, std::string& out, uint64_t limit) {
   // The type is checked before the open, which for some devices already does
   // something, and again on the opened descriptor, which is what is read even
   // if the name changed meanwhile. The open does not wait for a pipe's writer.
@@ -217,12 +231,12 @@ bool readFile(const std::string& path, std::string& out) {
   if (!S_ISREG(info.st_mode)) throw notAFile(path);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-  if (static_cast<uint64_t>(info.st_size) > kLargestReadFile) throw tooLarge(path);
-  switch (readAtMost(fd, kLargestReadFile, static_cast<uint64_t>(info.st_size), out)) {
+  if (static_cast<uint64_t>(info.st_size) > limit) throw tooLarge(path, limit);
+  switch (readAtMost(fd, limit, static_cast<uint64_t>(info.st_size), out)) {
     case BoundedRead::Whole:
       return true;
     case BoundedRead::TooLarge:
-      throw tooLarge(path);
+      throw tooLarge(path, limit);
     case BoundedRead::Failed:
       break;
   }

@@ -60,9 +60,10 @@ enum class WriteStep { Created, Flushed, Renamed };
 using WriteStepHook = void (*)(WriteStep);
 void setWriteStepHook(WriteStepHook hook);
 
-// The largest file readFile takes: 1 GiB. A model of 20,000 steps, far
-// more than a person builds, is some 22 MB of text and needs some 300 MB to
-// open; a file of the limit would need more memory than most machines have.
+// The largest file readFile takes unless told otherwise: 1 GiB. A model of
+// 20,000 steps, far more than a person builds, is some 22 MB of text and
+// needs some 300 MB to open; a file of the limit would need more memory than
+// most machines have.
 constexpr uint64_t kLargestReadFile = uint64_t{1} << 30;
 
 // The whole content of the file at `path` (a link to a file is fine) into
@@ -72,10 +73,11 @@ constexpr uint64_t kLargestReadFile = uint64_t{1} << 30;
 // device such as /dev/zero) is refused before a byte is read, with a
 // std::runtime_error whose text tells the user why: a pipe would keep the
 // reader waiting for a writer, a device might never end. So is a file
-// larger than kLargestReadFile, by its size or, when the size it reports is
+// larger than `limit` bytes, by its size or, when the size it reports is
 // wrong (a file that grows while it is read, /proc/self/pagemap, which says
-// 0 and never ends), as soon as more than that has been read.
-bool readFile(const std::string& path, std::string& out);
+// 0 and never ends), as soon as more than that has been read; the text names
+// the limit ("larger than 1 GiB").
+bool readFile(const std::string& path, std::string& out, uint64_t limit = kLargestReadFile);
 
 // The file opened with the C library; null on failure. `mode` is plain ASCII
 // ("wb", "rb").

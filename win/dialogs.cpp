@@ -1,6 +1,7 @@
 #include "win/dialogs.h"
 
 #include "win/app.h"
+#include "win/low_memory.h"
 
 #include <QCursor>
 #include <QDir>
@@ -17,6 +18,7 @@ namespace {
 QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvale", "Norvale"); }
 
 QString chooseFileWithDialog(const FileRequest& request) {
+  const DialogRoom room;
   QFileDialog dialog(App::mainWindow);
   dialog.setDirectory(startFolder());
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -33,12 +35,14 @@ QString chooseFileWithDialog(const FileRequest& request) {
 QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& caption,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons) {
+  const DialogRoom room;
   QMessageBox box(icon, caption, text, buttons, App::mainWindow);
   box.setTextFormat(Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 int choosePopupEntryWithMenu(const QStringList& labels) {
+  const DialogRoom room;
   QMenu menu(App::mainWindow);
   for (const QString& label : labels) {
     if (label.isEmpty())

@@ -2,10 +2,10 @@
 #include "kernel/heap_tuning.h"
 #include "kernel/nk.h"
 #include "update/program_marker.h"
+#include "win/application.h"
+#include "win/low_memory.h"
 #include "win/program_marker_note.h"
 #include "win/startup.h"
-
-#include <QApplication>
 
 #include <csignal>
 #include <cstring>
@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
   nk_init();
   // Widget pixels are device pixels; the shell scales its own layout.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  QApplication application(argc, argv);
+  win::Application application(argc, argv);
+  win::keepPaintingThreads();
+  win::setDialogRoomAside();
   return win::runProgram(QApplication::arguments());
 }

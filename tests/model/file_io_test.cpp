@@ -591,36 +591,51 @@ TEST_P(FileWrite, WritesUnderTheLongestNameAFolderAllows) {
   EXPECT_EQ(namesIn(dir), (std::set<std::string>{stem + ".nvm", stem + ".3mf", stem + ".stl"}));
 }
 
-std::string readFailure(const std::string& path, std::string& out) {
+std::string readFailure(const std::string& path, std::string& out, uint64_t limit = nv::kLargestReadFile) {
   try {
-    nv::readFile(path, out);
+    nv::readFile(path, out, limit);
   } catch (const std::runtime_error& e) {
     return e.what();
   }
   return "<read>";
 }
 
-std::string tooLarge(const std::string& path) {
-  return "Could not read " + path + ". It is larger than 1 GiB, far more than any model holds.";
+std::string tooLarge(const std::string& path, const std::string& limit) {
+  return "Could not read " + path + ". It is larger than " + limit + ", far more than any model holds.";
 }
 
-// A file larger than the limit is refused with a reason, and nothing is
-// kept of it: at once when its size says so, and after reading up to the
-// limit when its size is wrong, as for /proc/self/pagemap, which says 0 and
-// never ends. A file of the limit itself is read whole. (The files are
-// sparse: they take no room on the disk.)
+// A file larger than the limit is refused with a reason that names the
+// limit, and nothing is kept of it: at once when its size says so, and after
+// reading up to the limit when its size is wrong, as for /proc/self/pagemap,
+// which says 0 and never ends. A file of the limit itself is read whole.
+// The limits are small, so nothing near a gibibyte is read; the default one,
+// 1 GiB, is shown refusing a file one byte over it by its size. (The files
+// are sparse: they take no room on the disk.)
 TEST_F(FileIo, RefusesFilesLargerThanTheLimitWhateverTheirSizeSays) {
   const std::string path = dir + "/huge.norvale";
   put(path, "");
-  for (const uint64_t size : {nv::kLargestReadFile + 1, nv::kLargestReadFile}) {
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  const struct {
+    uint64_t size;
+    uint64_t limit;
+    const char* limitText;  // null: read whole
+  } files[] = {
+      {(256 << 10) + 1, 256 << 10, "256 KiB"}, {256 << 10, 256 << 10, nullptr},
+      {(3 << 20) + 1, 3 << 20, "3 MiB"},       {3 << 20, 3 << 20, nullptr},
+      {1000, 999, "999 bytes"},                {999, 999, nullptr},
+      {nv::kLargestReadFile + 1, nv::kLargestReadFile, "1 GiB"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(std::to_string(f.size) + " bytes, limit " + std::to_string(f.limit));
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(f.size)), 0);
     std::string out = "previous";
-    if (size > nv::kLargestReadFile) {
-      EXPECT_EQ(readFailure(path, out), tooLarge(path));
+    if (f.limitText) {
+      const std::string failure =
+          f.limit == nv::kLargestReadFile ? readFailure(path, out) : readFailure(path, out, f.limit);
+      EXPECT_EQ(failure, tooLarge(path, f.limitText));
       EXPECT_EQ(out, "previous");
     } else {
-      EXPECT_TRUE(nv::readFile(path, out));
-      EXPECT_EQ(out.size(), size);
+      EXPECT_TRUE(nv::readFile(path, out, f.limit));
+      EXPECT_EQ(out, std::string(f.size, '\0'));
     }
   }
   ASSERT_EQ(::unlink(path.c_str()), 0);
@@ -630,9 +645,12 @@ TEST_F(FileIo, RefusesFilesLargerThanTheLimitWhateverTheirSizeSays) {
   ASSERT_EQ(::stat(pagemap.c_str(), &info), 0);
   ASSERT_TRUE(S_ISREG(info.st_mode));
   ASSERT_EQ(info.st_size, 0);
-  std::string out = "previous";
-  EXPECT_EQ(readFailure(pagemap, out), tooLarge(pagemap));
-  EXPECT_EQ(out, "previous");
+  for (const auto& [limit, limitText] : {std::pair<uint64_t, const char*>{3 << 20, "3 MiB"}, {999, "999 bytes"}}) {
+    SCOPED_TRACE(limit);
+    std::string out = "previous";
+    EXPECT_EQ(readFailure(pagemap, out, limit), tooLarge(pagemap, limitText));
+    EXPECT_EQ(out, "previous");
+  }
 }
 
 // A stream that keeps coming (a file that grows while it is read, a system

@@ -300,11 +300,12 @@ TEST_F(ShellTest, OpeningWhatIsNotAFileSaysWhyAndChangesNothing) {
   }
 }
 
-// A file larger than any model, by its size or, for /proc/self/pagemap,
-// which says 0 and never ends, by what is read of it: dropped on the window
-// or chosen in the open dialog after the user let the change go, it is
-// refused with a reason, and the window keeps its model with the unsaved
-// change (reading it took all memory, and the change with it).
+// A file larger than any model, dropped on the window or chosen in the open
+// dialog after the user let the change go, is refused with a reason, and the
+// window keeps its model with the unsaved change (reading it took all
+// memory, and the change with it). The file says by its size that it is too
+// large, so nothing is read; files whose size is wrong (one that never ends,
+// one that grows) are the file reader's own tests.
 TEST_F(ShellTest, AFileLargerThanAnyModelIsRefusedAndTheChangeKept) {
   start();
   const QString good = writeModelFile("good.norvale");
@@ -317,30 +318,28 @@ TEST_F(ShellTest, AFileLargerThanAnyModelIsRefusedAndTheChangeKept) {
   ASSERT_EQ(truncate(win::narrow(huge).c_str(), static_cast<off_t>(nv::kLargestReadFile + 1)), 0);
   answer = QMessageBox::No;
   for (const bool dropped : {true, false}) {
-    for (const QString& path : {huge, QString("/proc/self/pagemap")}) {
-      SCOPED_TRACE((dropped ? "dropped " : "chosen ") + path.toStdString());
-      messages.clear();
-      if (dropped) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(win::App::mainWindow, &enter);
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(win::App::mainWindow, &drop);
-      } else {
-        chosenPath = path;
-        win::openDocumentDialog();
-      }
-      ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, wintest::kPatience))
-          << messages.size() << " messages";
-      EXPECT_EQ(messages[0].text, "Save changes to good?");
-      EXPECT_EQ(messages[1].text, "Could not read " + path + ". It is larger than 1 GiB, far more than any model holds.");
-      EXPECT_EQ(messages[1].icon, QMessageBox::Critical);
-      EXPECT_EQ(title(), "*good - Norvale");
-      EXPECT_EQ(win::App::documentPath, good);
-      EXPECT_TRUE(editor->dirty);
-      EXPECT_EQ(editor->model.features.size(), 3u);
+    SCOPED_TRACE(dropped ? "dropped" : "chosen");
+    messages.clear();
+    if (dropped) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(huge)});
+      QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(win::App::mainWindow, &enter);
+      QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(win::App::mainWindow, &drop);
+    } else {
+      chosenPath = huge;
+      win::openDocumentDialog();
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, wintest::kPatience))
+        << messages.size() << " messages";
+    EXPECT_EQ(messages[0].text, "Save changes to good?");
+    EXPECT_EQ(messages[1].text, "Could not read " + huge + ". It is larger than 1 GiB, far more than any model holds.");
+    EXPECT_EQ(messages[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(title(), "*good - Norvale");
+    EXPECT_EQ(win::App::documentPath, good);
+    EXPECT_TRUE(editor->dirty);
+    EXPECT_EQ(editor->model.features.size(), 3u);
   }
 }
 

@@ -14,14 +14,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +66,39 @@ class ProgramTest : public wintest::ProgramRun {
     if (!waitForLog("snapshot " + snapshot.toStdString() + "\n")) return {};
     const QString window = waitForWindow(stem + " - Norvale");
     if (window.isEmpty() || !click(window, 590, 400) || !pressKeys(window, {"Control_L", "Shift_L", "h"}) ||
+        !waitForTitle("*" + stem + " - Norvale"))
+      return {};
+    return window;
+  }
+
+  // A block with its 12 edges rounded, saved hidden, at `model`.
+  static void writeRoundedBlock(const QString& model) {
+    nvtest::FakeHost host;
+    nv::Editor editor(host);
+    nvtest::box(editor);
+    const nv::Body& box = *editor.scene().bodies.at(2);
+    std::vector<nv::ShapeRef> edges;
+    for (int e = 0; e < box.edgeCount(); ++e) {
+      nv::V3 middle;
+      ASSERT_TRUE(box.edgeMidpoint(e, middle));
+      edges.push_back({2, false, box.edgeName(e), middle, {}});
+    }
+    ASSERT_EQ(edges.size(), 12u);
+    editor.model.addFeature(nvtest::blend(3, nv::kFillet, edges, 4));
+    ASSERT_EQ(editor.scene().bodies.at(2)->faceCount(), 26);
+    ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {2}, {})));
+  }
+
+  // Opens the rounded block of writeRoundedBlock in the program, with one
+  // malloc arena, and shows it with Unhide All: an unsaved change. The main
+  // window's X id; empty when it did not come.
+  QString openRoundedBlockAndUnhideIt(const QString& model) {
+    const QString stem = QFileInfo(model).completeBaseName();
+    const QString snapshot = folder.filePath(stem + ".png");
+    launch({model}, snapshot, true);
+    if (!waitForLog("snapshot " + snapshot.toStdString() + "\n")) return {};
+    const QString window = waitForWindow(stem + " - Norvale");
+    if (window.isEmpty() || !pressKeys(window, {"Control_L", "Shift_L", "u"}) ||
         !waitForTitle("*" + stem + " - Norvale"))
       return {};
     return window;
@@ -130,6 +160,16 @@ class ProgramTest : public wintest::ProgramRun {
     process.start(command, arguments);
     process.waitForFinished(wintest::kPatience);
     return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  // Whether a message box shows `text`: its text, selected with three clicks
+  // on its first line, reaches the display's selection.
+  static bool showsText(const QString& box, const QString& text) {
+    if (!click(box, 80, 20, 3)) return false;
+    const bool shown = QTest::qWaitFor(
+        [&] { return QApplication::clipboard()->text(QClipboard::Selection) == text; }, wintest::kPatience);
+    if (!shown) ADD_FAILURE() << "the box shows " << QApplication::clipboard()->text(QClipboard::Selection).toStdString();
+    return shown;
   }
 
   bool waitForLog(const std::string& part) {
@@ -382,63 +422,22 @@ TEST_F(ProgramTest, ASaveThatRunsOutOfMemoryShowsWhyAndKeepsTheWorkAndTheFile) {
   EXPECT_EQ(saved.hiddenSketches, std::set<int>{1});
 }
 
-// How far a process has read the file at `path`: the furthest position of
-// its descriptors open on it; -1 while it has none.
-qint64 readPosition(qint64 pid, const QString& path) {
-  qint64 furthest = -1;
-  const QString fds = QString("/proc/%1/fd").arg(pid);
-  for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
-    if (QFileInfo(fds + "/" + fd).symLinkTarget() != path) continue;
-    QFile info(QString("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
-    if (!info.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : info.readAll().split('\n'))
-      if (line.startsWith("pos:")) furthest = std::max(furthest, line.mid(4).trimmed().toLongLong());
-  }
-  return furthest;
-}
-
 // Started with a file larger than any model, the program says why and stays
 // open with its untitled document, instead of reading until the memory is
-// gone: a file whose size says so, /proc/self/pagemap, whose size says 0 and
-// which never ends, and a file that grows while it is read (from half the
-// limit at the start, kept 256 MB ahead of the program's reading until the
-// program has answered). The files are sparse: they take no room on disk.
+// gone. The file says by its size that it is too large, so nothing is read
+// (it is sparse: it takes no room on disk); files whose size is wrong (one
+// that never ends, one that grows) are the file reader's own tests.
 TEST_F(ProgramTest, StartedWithAFileLargerThanAnyModelItSaysWhyAndStaysOpen) {
   const QString huge = folder.filePath("huge.norvale");
   ASSERT_TRUE(QFile(huge).open(QIODevice::WriteOnly));
   ASSERT_EQ(truncate(huge.toUtf8().constData(), static_cast<off_t>(nv::kLargestReadFile + 1)), 0);
-  const QString growing = folder.filePath("growing.norvale");
-  ASSERT_TRUE(QFile(growing).open(QIODevice::WriteOnly));
-  ASSERT_EQ(truncate(growing.toUtf8().constData(), static_cast<off_t>(nv::kLargestReadFile / 2)), 0);
-  for (const QString& path : {huge, QString("/proc/self/pagemap"), growing}) {
-    SCOPED_TRACE(path.toStdString());
-    launch({path}, folder.filePath("shot.png"));
-    std::atomic<bool> answered{false};
-    std::thread grower;
-    if (path == growing) {
-      grower = std::thread([&answered, &growing, pid = program.processId()] {
-        const int fd = ::open(growing.toUtf8().constData(), O_WRONLY | O_CLOEXEC);
-        qint64 size = nv::kLargestReadFile / 2;
-        while (!answered) {
-          const qint64 position = readPosition(pid, growing);
-          if (position >= 0 && position + (256 << 20) > size) {
-            size = position + (512 << 20);
-            ::ftruncate(fd, size);
-          }
-          std::this_thread::yield();
-        }
-        ::close(fd);
-      });
-    }
-    // The error box, over the main window.
-    EXPECT_TRUE(waitForTitle("Norvale"));
-    answered = true;
-    if (grower.joinable()) grower.join();
-    EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
-    EXPECT_EQ(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished(wintest::kPatience);
-  }
+  launch({huge}, folder.filePath("shot.png"));
+  // The error box, over the main window.
+  const QString box = waitForWindow("Norvale");
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_TRUE(showsText(box, "Could not read " + huge + ". It is larger than 1 GiB, far more than any model holds."));
+  EXPECT_TRUE(waitForTitle("Untitled - Norvale"));
+  EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 // A model whose file name is as long as a folder allows (255 bytes) is saved
@@ -490,16 +489,17 @@ TEST_F(ProgramTest, AModelWithTheLongestNameIsSavedAndExported) {
 // A file larger than any model chosen in the open dialog of a window with an
 // unsaved change that the user let go: the program says why and keeps the
 // model with its change, which a save then writes (the read took all memory
-// and the change with it).
+// and the change with it). The file says by its size that it is too large.
 TEST_F(ProgramTest, AFileLargerThanAnyModelOpenedInTheWindowKeepsTheUnsavedChange) {
   // A line feed at the end, which a save would not write, tells the old file
   // from a new one.
   const std::string text = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {}) + "\n";
   const QString model = folder.filePath("plate.norvale");
   ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text));
-  // The file beside the model that is no model at all: a link to the
-  // program's own /proc/self/pagemap.
-  ASSERT_TRUE(QFile::link("/proc/self/pagemap", folder.filePath("pagemap.norvale")));
+  // The file beside the model that is no model at all, sparse.
+  const QString huge = folder.filePath("huge.norvale");
+  ASSERT_TRUE(QFile(huge).open(QIODevice::WriteOnly));
+  ASSERT_EQ(truncate(huge.toUtf8().constData(), static_cast<off_t>(nv::kLargestReadFile + 1)), 0);
   const QString window = openWithAnUnsavedChange(model);
   ASSERT_FALSE(window.isEmpty()) << log();
 
@@ -510,15 +510,16 @@ TEST_F(ProgramTest, AFileLargerThanAnyModelOpenedInTheWindowKeepsTheUnsavedChang
   ASSERT_TRUE(pressKeys(box, {"Alt_L", "n"}));
   const QString dialog = waitForWindow("Open");
   ASSERT_FALSE(dialog.isEmpty());
-  // The link is picked from the folder's list (typing its name would have
+  // The file is picked from the folder's list (typing its name would have
   // the dialog offer completions): Shift+Tab moves from the name to the list,
-  // "p" goes to the first entry starting with it, Return opens it.
+  // "h" goes to the first entry starting with it, Return opens it.
   ASSERT_TRUE(pressKeys(dialog, {"Shift_L", "Tab"}));
-  ASSERT_TRUE(pressKeys(dialog, {"p"}));
+  ASSERT_TRUE(pressKeys(dialog, {"h"}));
   ASSERT_TRUE(pressKeys(dialog, {"Return"}));
   ASSERT_TRUE(waitForGone(dialog));
   box = waitForWindow("Norvale");
   ASSERT_FALSE(box.isEmpty());
+  EXPECT_TRUE(showsText(box, "Could not read " + huge + ". It is larger than 1 GiB, far more than any model holds."));
   ASSERT_TRUE(pressKeys(box, {"Return"}));
   ASSERT_TRUE(waitForGone(box));
   EXPECT_TRUE(waitForTitle("*plate - Norvale"));
@@ -555,29 +556,10 @@ bool wholeExport(const QString& path) {
 // with its 12 edges rounded, saved hidden; Unhide All is the unsaved change.
 // One malloc arena, as above.
 TEST_F(ProgramTest, AnExportThatRunsOutOfMemoryEndsAndKeepsTheWork) {
-  nvtest::FakeHost host;
-  nv::Editor editor(host);
-  nvtest::box(editor);
-  const nv::Body& box = *editor.scene().bodies.at(2);
-  std::vector<nv::ShapeRef> edges;
-  for (int e = 0; e < box.edgeCount(); ++e) {
-    nv::V3 middle;
-    ASSERT_TRUE(box.edgeMidpoint(e, middle));
-    edges.push_back({2, false, box.edgeName(e), middle, {}});
-  }
-  ASSERT_EQ(edges.size(), 12u);
-  editor.model.addFeature(nvtest::blend(3, nv::kFillet, edges, 4));
-  ASSERT_EQ(editor.scene().bodies.at(2)->faceCount(), 26);
   const QString model = folder.filePath("block.norvale");
-  ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), nv::saveModel(editor.model, {2}, {})));
-
-  const QString snapshot = folder.filePath("block.png");
-  launch({model}, snapshot, true);
-  ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
-  const QString window = waitForWindow("block - Norvale");
-  ASSERT_FALSE(window.isEmpty());
-  ASSERT_TRUE(pressKeys(window, {"Control_L", "Shift_L", "u"}));
-  ASSERT_TRUE(waitForTitle("*block - Norvale"));
+  writeRoundedBlock(model);
+  const QString window = openRoundedBlockAndUnhideIt(model);
+  ASSERT_FALSE(window.isEmpty()) << log();
 
   const QString pid = QString::number(program.processId());
   const struct {
@@ -612,12 +594,7 @@ TEST_F(ProgramTest, AnExportThatRunsOutOfMemoryEndsAndKeepsTheWork) {
     if (box.isEmpty()) {
       EXPECT_TRUE(wholeExport(target));
     } else {
-      // The box's text, selected with three clicks on its first line.
-      ASSERT_TRUE(click(box, 80, 20, 3));
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return QApplication::clipboard()->text(QClipboard::Selection) == "Could not write " + target; },
-          wintest::kPatience))
-          << QApplication::clipboard()->text(QClipboard::Selection).toStdString();
+      EXPECT_TRUE(showsText(box, "Could not write " + target));
       ASSERT_TRUE(pressKeys(box, {"Return"}));
       ASSERT_TRUE(waitForGone(box));
       EXPECT_FALSE(QFile::exists(target));
@@ -635,6 +612,64 @@ TEST_F(ProgramTest, AnExportThatRunsOutOfMemoryEndsAndKeepsTheWork) {
   const SavedModel saved(model);
   EXPECT_EQ(saved.steps.size(), 3u);
   EXPECT_TRUE(saved.hiddenBodies.empty());
+}
+
+// A file dialog opened while memory is short: Qt's painter shares large
+// fills out to its thread pool and waited for good on a thread that could
+// not start, and memory running out inside Qt's own drawing ended the
+// program. The limit comes at what the program holds once it has drawn the
+// changed model and sleeps, plus 0, 8 and 16 MB, and then Save As is
+// asked for: whatever the window shows (the dialog, or the out-of-memory
+// message) answers Escape while the limit holds, the change is still there,
+// and once the memory is back a save writes it. (The old program froze once
+// the pool's idle threads had ended, 30 s after their last fill; this one
+// keeps them, so the test has nothing to wait for.) One malloc arena, as
+// above.
+TEST_F(ProgramTest, AFileDialogOpenedShortOfMemoryAnswersAndTheChangeIsSaved) {
+  const QString model = folder.filePath("block.norvale");
+  for (const qint64 margin : {0, 8, 16}) {
+    SCOPED_TRACE(margin);
+    writeRoundedBlock(model);
+    const QString window = openRoundedBlockAndUnhideIt(model);
+    ASSERT_FALSE(window.isEmpty()) << log();
+    const QString pid = QString::number(program.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allThreadsSleep(program.processId()); }, wintest::kPatience));
+    const qint64 held = addressSpace(program.processId(), "VmSize");
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held + (margin << 20)) + ":"}), 0);
+    ASSERT_TRUE(pressKeys(window, {"Control_L", "Shift_L", "s"}));
+    QStringList shown;
+    for (;;) {
+      QString opened;
+      // Whatever opens has drawn itself (or waits for good) once every
+      // thread of the program sleeps.
+      const bool settled = QTest::qWaitFor(
+          [&] {
+            opened = windowTitled("Save As");
+            if (opened.isEmpty()) opened = windowTitled("Norvale");
+            return program.state() == QProcess::NotRunning || allThreadsSleep(program.processId());
+          },
+          wintest::kPatience);
+      ASSERT_TRUE(settled && program.state() == QProcess::Running)
+          << program.readAllStandardError().toStdString();
+      if (opened.isEmpty()) break;
+      shown << opened;
+      ASSERT_LT(shown.size(), 4) << "windows keep coming";
+      ASSERT_TRUE(pressKeys(opened, {"Escape"}));
+      ASSERT_TRUE(waitForGone(opened)) << "no answer from the window\n" << program.readAllStandardError().toStdString();
+    }
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(windowTitled("*block - Norvale").isEmpty());
+
+    ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=unlimited:"}), 0);
+    ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+    ASSERT_TRUE(waitForTitle("block - Norvale"));
+    const SavedModel saved(model);
+    EXPECT_EQ(saved.steps.size(), 3u);
+    EXPECT_TRUE(saved.hiddenBodies.empty());
+    program.kill();
+    program.waitForFinished(wintest::kPatience);
+  }
 }
 
 }  // namespace
