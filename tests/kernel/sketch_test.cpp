@@ -248,6 +248,32 @@ TEST(SketchRegions, ACircleCloseToTheRimOfTheRegionAroundItIsAHole) {
   }
 }
 
+// A drawn curve that bounds a region the kernel cannot make is never left
+// out without a word: the sketch fails, naming the curve.
+TEST(SketchRegions, ACurveThatCanBoundNoRegionIsReported) {
+  const struct {
+    const char* what;
+    std::vector<SketchCurve> curves;
+    const char* error;
+  } cases[] = {
+      {"a circle too small for a region", {circle(2000, 3, 4, 1.5e-5)},
+       "curve 2000 bounds a region too small to make"},
+      {"the same inside a rectangle", join({rectangle(1, 0, 0, 10, 10), {circle(2000, 3, 4, 1.5e-5)}}),
+       "curve 2000 bounds a region too small to make"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = sketch({});
+    EXPECT_EQ(sketch(c.curves), 0);
+    EXPECT_STREQ(nk_last_error(), c.error);
+    // The failure used up no handle.
+    const int after = sketch({});
+    EXPECT_EQ(after, before + 1);
+    nk_release(before);
+    nk_release(after);
+  }
+}
+
 TEST(SketchRegions, SingleCircleIsOneFaceAndOneEdgeNamedAfterTheCurve) {
   const int handle = sketch({circle(3000, 1, 2, 4)}, "4");
   ASSERT_NE(handle, 0);
