@@ -218,29 +218,32 @@ std::string joinSignature(const std::set<std::string>& signature) {
   return text;
 }
 
-// The smallest curve id along a loop.
-int firstCurve(const SketchLoop& loop, const SketchGraph& graph, const SplitCurves& split) {
-  int id = split.ids[graph.halfEdges[loop.halfEdges.front()].edge];
-  for (int h : loop.halfEdges) id = std::min(id, split.ids[graph.halfEdges[h].edge]);
-  return id;
+// The curve ids along a loop.
+std::set<int> curvesOf(const SketchLoop& loop, const SketchGraph& graph, const SplitCurves& split) {
+  std::set<int> ids;
+  for (int h : loop.halfEdges) ids.insert(split.ids[graph.halfEdges[h].edge]);
+  return ids;
 }
 
 // One face per counter-clockwise loop, with its holes. A face that fails the
 // analysis is mended; one that fails it even then is kept (it stays visible
 // and named) and listed as unsound. A loop too small to make a region, or
-// whose face Open CASCADE cannot make, is what `lost` tells, the first such.
+// whose face Open CASCADE cannot make, is left out; when it is all of one
+// drawn curve (a circle too small) or holds a curve that bounds no face at
+// all, `lost` tells it, the first such. A sliver between curves that bound
+// other regions is left out without a word.
 void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const SketchFrame& frame,
                     const std::string& tag, TopoDS_Compound& compound, NameMap& faceNames,
                     TopTools_MapOfShape& unsoundFaces, std::string& lost) {
   BRep_Builder builder;
   const gp_Pln plane(frame.axes);
+  std::set<int> inFaces;
+  std::vector<std::pair<size_t, const char*>> unmade;
   for (size_t l = 0; l < graph.loops.size(); ++l) {
     const SketchLoop& loop = graph.loops[l];
     if (!(loop.area > 0)) continue;
     if (!(loop.area > minRegionArea)) {
-      if (lost.empty())
-        lost = "curve " + std::to_string(firstCurve(loop, graph, split)) +
-               " bounds a region too small to make";
+      unmade.push_back({l, " bounds a region too small to make"});
       continue;
     }
     // A loop that touches itself gives one wire per run, each passing its
@@ -261,11 +264,12 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
     for (const std::vector<int>* run : holeRuns)
       if (maker.IsDone()) maker.Add(makeRunWire(*run, graph, split));
     if (!maker.IsDone()) {
-      if (lost.empty())
-        lost = "curve " + std::to_string(firstCurve(loop, graph, split)) +
-               " bounds a region that cannot be made";
+      unmade.push_back({l, " bounds a region that cannot be made"});
       continue;
     }
+    for (int id : curvesOf(loop, graph, split)) inFaces.insert(id);
+    for (int hole : graph.holes[l])
+      for (int id : curvesOf(graph.loops[hole], graph, split)) inFaces.insert(id);
     TopoDS_Face face = maker.Face();
     if (!copyPassesAnalysis(face)) {
       ShapeFix_Face fix(face);
@@ -275,6 +279,12 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
     }
     faceNames.Bind(face, tag + ":R:" + joinSignature(signature));
     builder.Add(compound, face);
+  }
+  for (const auto& [l, why] : unmade) {
+    const std::set<int> ids = curvesOf(graph.loops[l], graph, split);
+    const bool unbounded = std::any_of(ids.begin(), ids.end(), [&](int id) { return !inFaces.count(id); });
+    if (lost.empty() && (ids.size() == 1 || unbounded))
+      lost = "curve " + std::to_string(*ids.begin()) + why;
   }
 }
 

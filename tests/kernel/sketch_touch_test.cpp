@@ -369,11 +369,20 @@ struct Drawing {
 
 // ---- The oracle ----------------------------------------------------------------
 
+// Cells of the oracle smaller than this are rounding.
+const Real noiseArea = 1e-12L;
+// The kernel makes no region of 1e-9 mm2 or less: a cell this small (the
+// slivers, one on each side, where touching curves part at a crossing) may
+// have lost its regions.
+const Real tinyCell = 1e-8L;
+
 struct Expected {
   std::map<uint32_t, Real> cells;  // inside-figure bits -> area, bounded cells only
   int regions = 0;
   Real unionArea = 0;
   Real tolerance = 0;
+  int tinyCells = 0;
+  Real tinyArea = 0;
 };
 
 Expected expect(const Drawing& d) {
@@ -462,8 +471,16 @@ Expected expect(const Drawing& d) {
     out.unionArea += area;
   }
   out.tolerance = 1e-12L * out.unionArea + 3 * d.moved * perimeter + 1e-13L;
-  for (const auto& [bits, area] : cells)
-    if ((bits & closedBits) && area > out.tolerance) out.cells[bits] = area;
+  // Cells above rounding; those of 1e-9 mm2 or less (slivers where curves
+  // part) the kernel leaves out, as it does every region that small.
+  for (const auto& [bits, area] : cells) {
+    if (!(bits & closedBits) || !(area > noiseArea)) continue;
+    out.cells[bits] = area;
+    if (area <= tinyCell) {
+      ++out.tinyCells;
+      out.tinyArea += area;
+    }
+  }
   return out;
 }
 
@@ -575,8 +592,9 @@ std::vector<std::string> check(const Drawing& d) {
   Real total = 0;
   std::ostringstream text;
   text.precision(10);
-  if (static_cast<int>(record->faces.size()) != want.regions) {
-    text << record->faces.size() << " regions, not " << want.regions;
+  const int made = static_cast<int>(record->faces.size());
+  if (made > want.regions || made < want.regions - 2 * want.tinyCells) {
+    text << made << " regions, not " << want.regions;
     problems.push_back(text.str());
     text.str("");
   }
@@ -592,7 +610,8 @@ std::vector<std::string> check(const Drawing& d) {
     } else if (disagree) {
       problems.push_back(name + ": its edges lie in more than one cell (two regions in one)");
     } else if (!want.cells.count(*cell)) {
-      problems.push_back(name + ": lies in cell " + bitsText(*cell, n) + ", which is empty");
+      if (area > want.tolerance)
+        problems.push_back(name + ": lies in cell " + bitsText(*cell, n) + ", which is empty");
     } else {
       got[*cell] += area;
     }
@@ -616,14 +635,17 @@ std::vector<std::string> check(const Drawing& d) {
   }
   for (const auto& [bits, area] : want.cells) {
     const Real have = got.count(bits) ? got.at(bits) : 0;
-    if (std::fabs(have - area) > want.tolerance + 1e-8L * area) {
+    const Real lost = area <= tinyCell ? area : 0;
+    if (have - area > want.tolerance + 1e-8L * area ||
+        area - have > lost + want.tolerance + 1e-8L * area) {
       text << "cell " << bitsText(bits, n) << ": regions of area " << double(have) << ", not "
            << double(area);
       problems.push_back(text.str());
       text.str("");
     }
   }
-  if (std::fabs(total - want.unionArea) > want.tolerance + 1e-8L * want.unionArea) {
+  if (total - want.unionArea > want.tolerance + 1e-8L * want.unionArea ||
+      want.unionArea - total > want.tinyArea + want.tolerance + 1e-8L * want.unionArea) {
     text << "regions add up to " << double(total) << ", not the union's " << double(want.unionArea);
     problems.push_back(text.str());
   }
