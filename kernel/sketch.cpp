@@ -4,8 +4,11 @@
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 #include "kernel/sketch_graph.h"
+#include "kernel/sketch_touch.h"
 
 #include <BOPAlgo_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
@@ -97,15 +100,22 @@ TopoDS_Edge makeCurveEdge(const SketchCurve& curve, const SketchFrame& frame) {
   return BRepBuilderAPI_MakeEdge(gp_Circ(axes, radius)).Edge();
 }
 
-// Splits the curves where they meet; false when the intersection fails. A
-// piece shared by two curves keeps the id of the first.
-bool splitCurves(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& ids,
-                 SplitCurves& split) {
-  if (drawn.size() < 2) {
-    split.edges = drawn;
-    split.ids = ids;
-    return true;
-  }
+// Whether an edge runs on the drawn circle: a circle of the same centre and
+// radius, within the fuzz.
+bool runsOnCircle(const TopoDS_Edge& edge, const gp_Circ& circle) {
+  double first = 0.0;
+  double last = 0.0;
+  const GeomAdaptor_Curve adaptor(BRep_Tool::Curve(edge, first, last), first, last);
+  if (adaptor.GetType() != GeomAbs_Circle) return false;
+  const gp_Circ other = adaptor.Circle();
+  return std::fabs(other.Radius() - circle.Radius()) <= 2 * intersectionFuzz &&
+         other.Location().Distance(circle.Location()) <= 2 * intersectionFuzz;
+}
+
+// One run of the intersection; false when it fails. Circles it took whole
+// for pieces of another curve they do not run on are listed in swallowed.
+bool intersect(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& ids,
+               SplitCurves& split, std::vector<size_t>& swallowed) {
   BOPAlgo_Builder builder;
   for (const TopoDS_Edge& edge : drawn) builder.AddArgument(edge);
   builder.SetRunParallel(Standard_False);
@@ -114,19 +124,62 @@ bool splitCurves(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& 
   if (!builder.GetReport()->GetAlerts(Message_Fail).IsEmpty()) return false;
 
   TopTools_MapOfShape seen;
-  auto keep = [&](const TopoDS_Shape& piece, int id) {
-    if (!seen.Add(piece)) return;
-    split.edges.push_back(TopoDS::Edge(piece));
-    split.ids.push_back(id);
-  };
   for (size_t i = 0; i < drawn.size(); ++i) {
-    const TopTools_ListOfShape& pieces = builder.Modified(drawn[i]);
-    if (pieces.IsEmpty()) {
-      if (!builder.IsDeleted(drawn[i])) keep(drawn[i], ids[i]);
-      continue;
+    const TopTools_ListOfShape& modified = builder.Modified(drawn[i]);
+    TopTools_ListOfShape pieces;
+    if (!modified.IsEmpty()) pieces = modified;
+    else if (!builder.IsDeleted(drawn[i])) pieces.Append(drawn[i]);
+    bool ownPiece = false;
+    for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next()) {
+      if (!seen.Add(it.Value())) continue;
+      ownPiece = true;
+      split.edges.push_back(TopoDS::Edge(it.Value()));
+      split.ids.push_back(ids[i]);
     }
-    for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next()) keep(it.Value(), ids[i]);
+    double first = 0.0;
+    double last = 0.0;
+    const GeomAdaptor_Curve curve(BRep_Tool::Curve(drawn[i], first, last), first, last);
+    if (ownPiece || !BRep_Tool::IsClosed(drawn[i]) || curve.GetType() != GeomAbs_Circle) continue;
+    bool onIt = !pieces.IsEmpty();
+    for (TopTools_ListOfShape::Iterator it(pieces); it.More() && onIt; it.Next())
+      onIt = runsOnCircle(TopoDS::Edge(it.Value()), curve.Circle());
+    if (!onIt) swallowed.push_back(i);
   }
+  return true;
+}
+
+// A circle whose parameter starts where it touches another curve, that
+// curve's end or start there too, can be taken whole for a piece of it
+// (a circle crossing another by the fuzz, both starting on the plane's x
+// side). Such a circle is drawn again starting on the other side.
+TopoDS_Edge circleStartingOpposite(const TopoDS_Edge& edge, const SketchFrame& frame) {
+  double first = 0.0;
+  double last = 0.0;
+  const gp_Circ circle = GeomAdaptor_Curve(BRep_Tool::Curve(edge, first, last)).Circle();
+  const gp_Ax2 axes(circle.Location(), frame.axes.Direction(), frame.axes.XDirection().Reversed());
+  return BRepBuilderAPI_MakeEdge(gp_Circ(axes, circle.Radius())).Edge();
+}
+
+// Splits the curves where they meet; false when the intersection fails. A
+// piece shared by two curves keeps the id of the first. A circle still taken
+// whole for another curve is told in `lost`.
+bool splitCurves(std::vector<TopoDS_Edge> drawn, const std::vector<int>& ids,
+                 const SketchFrame& frame, SplitCurves& split, std::string& lost) {
+  if (drawn.size() < 2) {
+    split.edges = drawn;
+    split.ids = ids;
+    return true;
+  }
+  std::vector<size_t> swallowed;
+  if (!intersect(drawn, ids, split, swallowed)) return false;
+  if (swallowed.empty()) return true;
+  for (size_t i : swallowed) drawn[i] = circleStartingOpposite(drawn[i], frame);
+  split = SplitCurves();
+  swallowed.clear();
+  if (!intersect(drawn, ids, split, swallowed)) return false;
+  if (!swallowed.empty())
+    lost = "curve " + std::to_string(ids[swallowed.front()]) +
+           " is lost where it meets another curve";
   return true;
 }
 
@@ -165,18 +218,34 @@ std::string joinSignature(const std::set<std::string>& signature) {
   return text;
 }
 
-// One face per counter-clockwise loop, with its holes; faces that Open
-// CASCADE cannot make are left out. A face that fails the analysis is
-// mended; one that fails it even then is kept (it stays visible and named)
-// and listed as unsound.
+// The curve ids along a loop.
+std::set<int> curvesOf(const SketchLoop& loop, const SketchGraph& graph, const SplitCurves& split) {
+  std::set<int> ids;
+  for (int h : loop.halfEdges) ids.insert(split.ids[graph.halfEdges[h].edge]);
+  return ids;
+}
+
+// One face per counter-clockwise loop, with its holes. A face that fails the
+// analysis is mended; one that fails it even then is kept (it stays visible
+// and named) and listed as unsound. A loop too small to make a region, or
+// whose face Open CASCADE cannot make, is left out; when it is all of one
+// drawn curve (a circle too small) or holds a curve that bounds no face at
+// all, `lost` tells it, the first such. A sliver between curves that bound
+// other regions is left out without a word.
 void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const SketchFrame& frame,
                     const std::string& tag, TopoDS_Compound& compound, NameMap& faceNames,
-                    TopTools_MapOfShape& unsoundFaces) {
+                    TopTools_MapOfShape& unsoundFaces, std::string& lost) {
   BRep_Builder builder;
   const gp_Pln plane(frame.axes);
+  std::set<int> inFaces;
+  std::vector<std::pair<size_t, const char*>> unmade;
   for (size_t l = 0; l < graph.loops.size(); ++l) {
     const SketchLoop& loop = graph.loops[l];
-    if (!(loop.area > minRegionArea)) continue;
+    if (!(loop.area > 0)) continue;
+    if (!(loop.area > minRegionArea)) {
+      unmade.push_back({l, " bounds a region too small to make"});
+      continue;
+    }
     // A loop that touches itself gives one wire per run, each passing its
     // vertices once: the first bounds the face, the others are holes that
     // touch it, which Open CASCADE's checks can follow where a wire through
@@ -194,7 +263,13 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
     // Adding a wire to a failed maker would mark it done with no face.
     for (const std::vector<int>* run : holeRuns)
       if (maker.IsDone()) maker.Add(makeRunWire(*run, graph, split));
-    if (!maker.IsDone()) continue;
+    if (!maker.IsDone()) {
+      unmade.push_back({l, " bounds a region that cannot be made"});
+      continue;
+    }
+    for (int id : curvesOf(loop, graph, split)) inFaces.insert(id);
+    for (int hole : graph.holes[l])
+      for (int id : curvesOf(graph.loops[hole], graph, split)) inFaces.insert(id);
     TopoDS_Face face = maker.Face();
     if (!copyPassesAnalysis(face)) {
       ShapeFix_Face fix(face);
@@ -204,6 +279,12 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
     }
     faceNames.Bind(face, tag + ":R:" + joinSignature(signature));
     builder.Add(compound, face);
+  }
+  for (const auto& [l, why] : unmade) {
+    const std::set<int> ids = curvesOf(graph.loops[l], graph, split);
+    const bool unbounded = std::any_of(ids.begin(), ids.end(), [&](int id) { return !inFaces.count(id); });
+    if (lost.empty() && (ids.size() == 1 || unbounded))
+      lost = "curve " + std::to_string(*ids.begin()) + why;
   }
 }
 
@@ -226,10 +307,12 @@ int nk_sketch(const double plane[12], const SketchCurve* curves, int count, cons
       ids.push_back(curves[i].id);
     }
     SplitCurves split;
-    if (!splitCurves(drawn, ids, split)) {
+    std::string lost;
+    if (!splitCurves(drawn, ids, frame, split, lost)) {
       setLastError("could not intersect the sketch lines");
       return 0;
     }
+    settleTouchPoints(split.edges, split.ids, frame);
     const SketchGraph graph = traceSketchGraph(split.edges, frame);
 
     BRep_Builder builder;
@@ -237,7 +320,12 @@ int nk_sketch(const double plane[12], const SketchCurve* curves, int count, cons
     builder.MakeCompound(compound);
     NameMap faceNames;
     TopTools_MapOfShape unsoundFaces;
-    addRegionFaces(graph, split, frame, tagText, compound, faceNames, unsoundFaces);
+    addRegionFaces(graph, split, frame, tagText, compound, faceNames, unsoundFaces, lost);
+    // A drawn curve is never left out of the regions it bounds without a word.
+    if (!lost.empty()) {
+      setLastError(lost);
+      return 0;
+    }
 
     TopTools_MapOfShape inFaces;
     for (TopExp_Explorer it(compound, TopAbs_EDGE); it.More(); it.Next()) inFaces.Add(it.Current());

@@ -24,6 +24,10 @@ constexpr int maxLoopLength = 100000;
 
 constexpr double fullTurn = 6.283185307179586;
 
+// How far a hole's box may reach past its loop's box: rounding of the box
+// ends, far below any distance between separate pieces.
+constexpr double minBoxMargin = 1e-7;
+
 int findRoot(std::vector<int>& parent, int i) {
   const int p = parent[i];
   if (p == i) return i;
@@ -71,40 +75,13 @@ std::vector<bool> prune(const EdgeEnds& ends) {
   return alive;
 }
 
-// Points along the half-edge, its end left out (it starts the next one).
-void sampleHalfEdge(const TopoDS_Edge& edge, bool forward, const SketchFrame& frame,
-                    std::vector<gp_Pnt2d>& polygon) {
-  double first = 0.0;
-  double last = 0.0;
-  const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-  const int samples = GeomAdaptor_Curve(curve).GetType() == GeomAbs_Line ? 1 : 24;
-  for (int k = 0; k < samples; ++k) {
-    const double step = (static_cast<double>(k) / samples) * (last - first);
-    polygon.push_back(frame.toPlane(curve->Value(forward ? first + step : last - step)));
-  }
-}
-
-double signedArea(const std::vector<gp_Pnt2d>& polygon) {
-  double sum = 0.0;
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const gp_Pnt2d& p = polygon[i];
-    const gp_Pnt2d& q = polygon[(i + 1) % polygon.size()];
-    sum += p.X() * q.Y() - q.X() * p.Y();
-  }
-  return 0.5 * sum;
-}
-
-// Even-odd rule.
-bool contains(const std::vector<gp_Pnt2d>& polygon, const gp_Pnt2d& point) {
-  const double x = point.X();
-  const double y = point.Y();
-  bool inside = false;
-  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const double xi = polygon[i].X(), yi = polygon[i].Y();
-    const double xj = polygon[j].X(), yj = polygon[j].Y();
-    if ((y < yj) != (y < yi) && x < (y - yi) * (xj - xi) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
+// The loop's curves, exactly, in tracing order.
+std::vector<PlanePiece> loopPieces(const std::vector<int>& loop, const std::vector<HalfEdge>& half,
+                                   const std::vector<TopoDS_Edge>& edges,
+                                   const SketchFrame& frame) {
+  std::vector<PlanePiece> pieces;
+  for (int h : loop) appendPieces(edges[half[h].edge], half[h].forward, frame, pieces);
+  return pieces;
 }
 
 // Cuts the loop at each vertex it comes back to, closing the run since it
@@ -144,29 +121,46 @@ std::vector<std::vector<int>> loopRuns(const SketchLoop& loop, const std::vector
   if (simple) return {loop.halfEdges};
   std::vector<std::vector<int>> runs = cutAtRepeatedVertices(loop.halfEdges, half);
   std::vector<double> areas;
-  for (const std::vector<int>& run : runs) {
-    std::vector<gp_Pnt2d> polygon;
-    for (int k : run) sampleHalfEdge(edges[half[k].edge], half[k].forward, frame, polygon);
-    areas.push_back(signedArea(polygon));
-  }
+  for (const std::vector<int>& run : runs)
+    areas.push_back(enclosedArea(loopPieces(run, half, edges, frame)));
   std::swap(runs[0], runs[std::max_element(areas.begin(), areas.end()) - areas.begin()]);
   return runs;
 }
 
+// The point of the hole's curves farthest from the loop's: the middle of one
+// of its pieces. Loops of separate pieces never meet, so that point is well
+// clear of the loop and classifies the whole hole.
+gp_Pnt2d pointClearOf(const SketchLoop& hole, const SketchLoop& loop) {
+  gp_Pnt2d best = hole.pieces.front().middle;
+  double clearance = -1;
+  for (const PlanePiece& piece : hole.pieces) {
+    const double d = distanceTo(loop.pieces, piece.middle);
+    if (d > clearance) {
+      clearance = d;
+      best = piece.middle;
+    }
+  }
+  return best;
+}
+
 // Each clockwise loop becomes a hole of the smallest counter-clockwise loop of
-// another connected piece that contains its first point; uncontained ones are
-// outer boundaries and make nothing.
+// another connected piece that winds about it, tested on the exact curves;
+// uncontained ones are outer boundaries and make nothing.
 std::vector<std::vector<int>> attachHoles(const std::vector<SketchLoop>& loops) {
   std::vector<std::vector<int>> holes(loops.size());
+  std::vector<PlaneBox> boxes;
+  for (const SketchLoop& loop : loops) boxes.push_back(boxOf(loop.pieces));
   for (size_t h = 0; h < loops.size(); ++h) {
     const SketchLoop& hole = loops[h];
-    if (hole.area >= 0) continue;
+    if (hole.area >= 0 || hole.pieces.empty()) continue;
     int best = -1;
     for (size_t c = 0; c < loops.size(); ++c) {
       const SketchLoop& outer = loops[c];
       if (outer.area <= 0 || outer.component == hole.component) continue;
-      if (!contains(outer.polygon, hole.polygon.front())) continue;
-      if (best < 0 || outer.area < loops[best].area) best = static_cast<int>(c);
+      if (best >= 0 && !(outer.area < loops[best].area)) continue;
+      if (!boxes[c].holds(boxes[h], minBoxMargin)) continue;
+      if (windingNumber(outer.pieces, pointClearOf(hole, outer)) == 0) continue;
+      best = static_cast<int>(c);
     }
     if (best >= 0) holes[best].push_back(static_cast<int>(h));
   }
@@ -282,8 +276,8 @@ SketchGraph traceSketchGraph(const std::vector<TopoDS_Edge>& edges, const Sketch
       const int back = place[h ^ 1];
       h = around[(back + around.size() - 1) % around.size()];
     }
-    for (int k : loop.halfEdges) sampleHalfEdge(edges[half[k].edge], half[k].forward, frame, loop.polygon);
-    loop.area = signedArea(loop.polygon);
+    loop.pieces = loopPieces(loop.halfEdges, half, edges, frame);
+    loop.area = enclosedArea(loop.pieces);
     loop.runs = loopRuns(loop, half, edges, frame);
     loop.component = findRoot(parent, half[loop.halfEdges.front()].from);
     graph.loops.push_back(std::move(loop));

@@ -1,7 +1,10 @@
 // Inside the kernel: the planar graph of a sketch's split curves. Dangling
 // pieces are pruned, the closed loops traced, their signed areas measured and
-// the clockwise loops attached as holes to the smallest loop around them.
+// the clockwise loops attached as holes to the smallest loop around them,
+// all measured on the exact lines and arcs.
 #pragma once
+
+#include "kernel/sketch_pieces.h"
 
 #include <TopoDS_Edge.hxx>
 #include <gp_Ax3.hxx>
@@ -46,8 +49,8 @@ struct SketchLoop {
   // the largest signed area first. A loop that runs along an edge both ways
   // stays one run.
   std::vector<std::vector<int>> runs;
-  double area = 0.0;           // signed: counter-clockwise loops are positive
-  std::vector<gp_Pnt2d> polygon;
+  double area = 0.0;           // signed, exact: counter-clockwise loops are positive
+  std::vector<PlanePiece> pieces;  // the loop's curves, exactly, as traced
   int component = 0;  // union-find root of the loop's connected piece
 };
 

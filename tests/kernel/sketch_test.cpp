@@ -224,6 +224,56 @@ TEST(SketchRegions, CurvesTouchingAtAPointBoundTheirRegionsWhereverTheyTouch) {
   }
 }
 
+// A circle close to another's rim, without touching it, is a hole of the
+// region around it wherever it lies: the test is made on the exact circle,
+// not on a polygon through it, which cuts inside the rim by up to 0.86% of
+// the radius.
+TEST(SketchRegions, ACircleCloseToTheRimOfTheRegionAroundItIsAHole) {
+  for (const double gap : {1e-5, 5e-6, 0.05}) {
+    for (int step = 0; step < 120; ++step) {
+      const double angle = step * pi / 60;
+      const double reach = 10 - 5 - gap;
+      SCOPED_TRACE(std::to_string(gap) + " mm from the rim at " + std::to_string(step * 3) +
+                   " degrees");
+      const int handle =
+          sketch({circle(1000, 0, 0, 10), circle(2000, reach * std::cos(angle), reach * std::sin(angle), 5)});
+      ASSERT_NE(handle, 0) << nk_last_error();
+      const std::map<std::string, double> got = regions(handle);
+      ASSERT_EQ(got.size(), 2u);
+      ASSERT_EQ(got.count("7:R:+1000,-2000"), 1u);
+      EXPECT_NEAR(got.at("7:R:+1000,-2000"), pi * 75, 1e-9);
+      EXPECT_NEAR(got.at("7:R:+2000"), pi * 25, 1e-9);
+      nk_release(handle);
+    }
+  }
+}
+
+// A drawn curve that bounds a region the kernel cannot make is never left
+// out without a word: the sketch fails, naming the curve.
+TEST(SketchRegions, ACurveThatCanBoundNoRegionIsReported) {
+  const struct {
+    const char* what;
+    std::vector<SketchCurve> curves;
+    const char* error;
+  } cases[] = {
+      {"a circle too small for a region", {circle(2000, 3, 4, 1.5e-5)},
+       "curve 2000 bounds a region too small to make"},
+      {"the same inside a rectangle", join({rectangle(1, 0, 0, 10, 10), {circle(2000, 3, 4, 1.5e-5)}}),
+       "curve 2000 bounds a region too small to make"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = sketch({});
+    EXPECT_EQ(sketch(c.curves), 0);
+    EXPECT_STREQ(nk_last_error(), c.error);
+    // The failure used up no handle.
+    const int after = sketch({});
+    EXPECT_EQ(after, before + 1);
+    nk_release(before);
+    nk_release(after);
+  }
+}
+
 TEST(SketchRegions, SingleCircleIsOneFaceAndOneEdgeNamedAfterTheCurve) {
   const int handle = sketch({circle(3000, 1, 2, 4)}, "4");
   ASSERT_NE(handle, 0);

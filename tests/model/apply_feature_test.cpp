@@ -198,6 +198,16 @@ TEST(ApplySketch, AKernelRefusalCarriesItsDetail) {
   EXPECT_TRUE(s.sketches.empty());
 }
 
+// A drawn circle too small to bound a region is the sketch's error, naming
+// the curve, and never silently left out.
+TEST(ApplySketch, ACurveThatCanBoundNoRegionIsTheSketchsError) {
+  ModelState s;
+  const std::string error =
+      apply(sketchStep(3, {rectangle(1, 0, 0, 10, 10), circle(2, 4, 4, 1.5e-5)}), s);
+  EXPECT_EQ(error, "sketch could not be built (curve 2000 bounds a region too small to make)");
+  EXPECT_TRUE(s.sketches.empty());
+}
+
 TEST(ApplySketch, ReBasesOntoTheAttachFace) {
   ModelState s = boxState();
   nv::ShapeRef top = faceRef(s, 2, {0, 0, 1});

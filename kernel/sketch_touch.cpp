@@ -1,0 +1,274 @@
+// Touch vertices of a sketch: tolerances that cover where touching curves
+// come within rounding of each other, and one vertex for each touch.
+#include "kernel/sketch_touch.h"
+
+#include "kernel/sketch_graph.h"
+
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <ElCLib.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Vec2d.hxx>
+#include <gp_XY.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace nk {
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// Open CASCADE's analysis takes curves this close to meet (with room for
+// rounding); a touch vertex's tolerance covers where they are that close.
+constexpr double analysisGap = 1e-9;
+
+// A touch vertex reaches no further than this share of its curves' pieces,
+// so that curves of almost equal curvature, close along a great length,
+// never gather far vertices into one.
+constexpr double maxReachShare = 0.1;
+
+// An edge's curve in the plane, when it is a line or a circle.
+struct PlaneCurve {
+  enum Kind { Line, Circle, Other } kind = Other;
+  gp_Pnt2d point;  // a point of the line, or the centre
+  gp_Vec2d direction;
+  double radius = 0.0;
+  double length = 0.0;  // of the edge's piece
+};
+
+PlaneCurve planeCurve(const TopoDS_Edge& edge, const SketchFrame& frame) {
+  double first = 0.0;
+  double last = 0.0;
+  const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+  const GeomAdaptor_Curve adaptor(curve, first, last);
+  PlaneCurve out;
+  out.length = GCPnts_AbscissaPoint::Length(adaptor, first, last);
+  if (adaptor.GetType() == GeomAbs_Line) {
+    const gp_Lin line = adaptor.Line();
+    out.kind = PlaneCurve::Line;
+    out.point = frame.toPlane(line.Location());
+    const gp_Pnt2d ahead = frame.toPlane(line.Location().Translated(gp_Vec(line.Direction())));
+    out.direction = gp_Vec2d(out.point, ahead).Normalized();
+  } else if (adaptor.GetType() == GeomAbs_Circle) {
+    const gp_Circ circle = adaptor.Circle();
+    out.kind = PlaneCurve::Circle;
+    out.point = frame.toPlane(circle.Location());
+    out.radius = circle.Radius();
+  }
+  return out;
+}
+
+// Where two curves touch, exactly, and by how much they cross there (below 0
+// when a gap parts them); false for two lines or curves of another kind.
+bool touchOf(const PlaneCurve& a, const PlaneCurve& b, gp_Pnt2d& foot, double& overlap) {
+  if (a.kind == PlaneCurve::Other || b.kind == PlaneCurve::Other) return false;
+  if (a.kind == PlaneCurve::Line && b.kind == PlaneCurve::Line) return false;
+  if (a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Line) return touchOf(b, a, foot, overlap);
+  if (a.kind == PlaneCurve::Line) {
+    const gp_Vec2d normal(-a.direction.Y(), a.direction.X());
+    const double side = gp_Vec2d(a.point, b.point).Dot(normal);
+    foot = gp_Pnt2d(b.point.X() - side * normal.X(), b.point.Y() - side * normal.Y());
+    overlap = b.radius - std::fabs(side);
+    return true;
+  }
+  const gp_Vec2d apart(a.point, b.point);
+  const double d = apart.Magnitude();
+  if (!(d > 0)) return false;
+  const gp_Vec2d towards = apart / d;
+  const double outside = a.radius + b.radius - d;               // touching outside
+  const double inside = d - std::fabs(a.radius - b.radius);      // one inside the other
+  if (std::fabs(outside) < std::fabs(inside)) {
+    foot = a.point.Translated(towards * a.radius);
+    overlap = outside;
+  } else {
+    // On the larger circle, towards the smaller one's centre.
+    foot = a.radius >= b.radius ? a.point.Translated(towards * a.radius)
+                                : b.point.Translated(towards * -b.radius);
+    overlap = inside;
+  }
+  return true;
+}
+
+// The parameter of the curve's point nearest the point, in the turn of a
+// circle nearest the old parameter; the old one for other curves.
+double nearestParameter(const Handle(Geom_Curve)& curve, const gp_Pnt& point, double old) {
+  const GeomAdaptor_Curve adaptor(curve);
+  if (adaptor.GetType() == GeomAbs_Line) return ElCLib::Parameter(adaptor.Line(), point);
+  if (adaptor.GetType() != GeomAbs_Circle) return old;
+  double t = ElCLib::Parameter(adaptor.Circle(), point);
+  while (t - old > pi) t -= 2 * pi;
+  while (old - t > pi) t += 2 * pi;
+  return t;
+}
+
+int findRoot(std::vector<int>& parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+}  // namespace
+
+void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
+                       const SketchFrame& frame) {
+  TopTools_IndexedMapOfShape vertices;
+  std::vector<int> first, last;
+  for (const TopoDS_Edge& edge : edges) {
+    first.push_back(vertices.Add(TopExp::FirstVertex(edge)) - 1);
+    last.push_back(vertices.Add(TopExp::LastVertex(edge)) - 1);
+  }
+  const int count = vertices.Extent();
+  struct Use {
+    int edge;
+    bool forward;
+  };
+  std::vector<std::vector<Use>> leaving(count);
+  for (size_t e = 0; e < edges.size(); ++e) {
+    leaving[first[e]].push_back({static_cast<int>(e), true});
+    leaving[last[e]].push_back({static_cast<int>(e), false});
+  }
+  std::vector<gp_Pnt2d> points;
+  std::vector<double> tolerance;
+  for (int v = 1; v <= count; ++v) {
+    const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices(v));
+    points.push_back(frame.toPlane(BRep_Tool::Pnt(vertex)));
+    tolerance.push_back(BRep_Tool::Tolerance(vertex));
+  }
+
+  // What each touch vertex must cover: where its curves come within the
+  // analysis's reach of each other (its tolerance), and within the merge
+  // distance (the vertices it gathers).
+  std::vector<PlaneCurve> curves(edges.size());
+  std::vector<bool> known(edges.size(), false);
+  const auto curveOf = [&](int e) -> const PlaneCurve& {
+    if (!known[e]) curves[e] = planeCurve(edges[e], frame);
+    known[e] = true;
+    return curves[e];
+  };
+  std::vector<double> needed(count, 0.0), reach(count, 0.0);
+  std::vector<gp_XY> feet(count, gp_XY(0, 0));
+  std::vector<int> footCount(count, 0);
+  for (int v = 0; v < count; ++v) {
+    const std::vector<Use>& uses = leaving[v];
+    for (size_t i = 0; i < uses.size(); ++i) {
+      const Departure a = edgeDeparture(edges[uses[i].edge], uses[i].forward, frame);
+      for (size_t j = i + 1; j < uses.size(); ++j) {
+        if (uses[i].edge == uses[j].edge) continue;
+        const Departure b = edgeDeparture(edges[uses[j].edge], uses[j].forward, frame);
+        double turn = std::fabs(a.angle - b.angle);
+        if (turn > pi) turn = 2 * pi - turn;
+        const double bend = std::fabs(a.curvature - b.curvature);
+        // Leaving at an angle t with curvatures k apart, two uses part by at
+        // most t^2 / (2 k) before they meet again: touching within the fuzz.
+        // The vertex may lie off the touch by as far as the fuzz reaches
+        // along the tangent, which turns the uses apart by up to about
+        // sqrt(2 fuzz k): the test allows twice that.
+        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend)) continue;
+        const PlaneCurve& ca = curveOf(uses[i].edge);
+        const PlaneCurve& cb = curveOf(uses[j].edge);
+        gp_Pnt2d foot = points[v];
+        double overlap = 0.0;
+        if (touchOf(ca, cb, foot, overlap)) {
+          feet[v] += foot.XY();
+          ++footCount[v];
+        } else {
+          overlap = 0.0;
+        }
+        const double offset = foot.Distance(points[v]);
+        const double cap = maxReachShare * std::min(ca.length, cb.length);
+        const auto along = [&](double gap) {
+          return std::min(cap, offset + std::sqrt(2 * (std::max(overlap, 0.0) + gap) / bend));
+        };
+        needed[v] = std::max(needed[v], along(analysisGap));
+        reach[v] = std::max(reach[v], along(intersectionFuzz));
+      }
+    }
+  }
+
+  // One vertex for all the vertices a touch reaches.
+  std::vector<int> parent(count);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int v = 0; v < count; ++v) {
+    if (!(reach[v] > 0)) continue;
+    for (int u = 0; u < count; ++u)
+      if (u != v && points[u].Distance(points[v]) <= reach[v])
+        parent[findRoot(parent, u)] = findRoot(parent, v);
+  }
+  BRep_Builder builder;
+  std::vector<TopoDS_Vertex> settled(count);
+  std::vector<double> settledTolerance(count, 0.0);
+  for (int root = 0; root < count; ++root) {
+    if (findRoot(parent, root) != root) continue;
+    std::vector<int> members;
+    for (int v = 0; v < count; ++v)
+      if (findRoot(parent, v) == root) members.push_back(v);
+    // The touch stands where the curves touch exactly; a gathering of
+    // vertices without a touch of known curves, at the member most curves
+    // leave.
+    gp_XY at(0, 0);
+    int feetIn = 0;
+    for (int m : members) {
+      at += feet[m];
+      feetIn += footCount[m];
+    }
+    const int keep = *std::max_element(members.begin(), members.end(), [&](int a, int b) {
+      return leaving[a].size() < leaving[b].size();
+    });
+    const gp_Pnt2d place = feetIn > 0 ? gp_Pnt2d(at / feetIn) : points[keep];
+    double cover = 0.0;
+    for (int m : members)
+      cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], needed[m]));
+    TopoDS_Vertex vertex = TopoDS::Vertex(vertices(keep + 1));
+    if (members.size() > 1 || feetIn > 0)
+      builder.MakeVertex(vertex, frame.at(place.X(), place.Y()), cover);
+    for (int m : members) {
+      settled[m] = vertex;
+      settledTolerance[m] = cover;
+    }
+  }
+
+  std::vector<TopoDS_Edge> keptEdges;
+  std::vector<int> keptIds;
+  for (size_t e = 0; e < edges.size(); ++e) {
+    const TopoDS_Vertex& from = settled[first[e]];
+    const TopoDS_Vertex& to = settled[last[e]];
+    const bool sameFrom = from.IsSame(vertices(first[e] + 1));
+    const bool sameTo = to.IsSame(vertices(last[e] + 1));
+    if (sameFrom && sameTo) {
+      keptEdges.push_back(edges[e]);
+      keptIds.push_back(ids[e]);
+      continue;
+    }
+    // A piece between two vertices that became one, no longer than the
+    // vertex reaches, is part of the touch.
+    if (first[e] != last[e] && from.IsSame(to) &&
+        curveOf(static_cast<int>(e)).length <= 2 * settledTolerance[first[e]])
+      continue;
+    // The pieces that meet at a gathered vertex end where their curves come
+    // nearest to it, so the pieces of one curve still join without a gap.
+    double start = 0.0;
+    double end = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edges[e], start, end);
+    if (!sameFrom) start = nearestParameter(curve, BRep_Tool::Pnt(from), start);
+    if (!sameTo) end = nearestParameter(curve, BRep_Tool::Pnt(to), end);
+    TopoDS_Edge rebuilt = TopoDS::Edge(edges[e].Oriented(TopAbs_FORWARD).EmptyCopied());
+    if (start < end) builder.Range(rebuilt, start, end);
+    builder.Add(rebuilt, from.Oriented(TopAbs_FORWARD));
+    builder.Add(rebuilt, to.Oriented(TopAbs_REVERSED));
+    keptEdges.push_back(rebuilt);
+    keptIds.push_back(ids[e]);
+  }
+  edges.swap(keptEdges);
+  ids.swap(keptIds);
+}
+
+}  // namespace nk

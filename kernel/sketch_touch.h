@@ -1,0 +1,26 @@
+// Inside the kernel: the points where a sketch's split curves touch. Where
+// two curves leave a vertex along one tangent, the point where they touch is
+// uncertain along that tangent by about sqrt(2 rho e) (rho the radius of
+// their relative curvature, e how far apart they may be), far more than e.
+// So the intersection may leave one touch as several vertices a little
+// apart, and Open CASCADE's analysis finds the curves meeting beyond the
+// vertex's tolerance. Here every touch vertex is given the tolerance that
+// covers where the curves come within rounding of each other, and touch
+// vertices within the merge distance's reach of each other become one.
+#pragma once
+
+#include <TopoDS_Edge.hxx>
+
+#include <vector>
+
+namespace nk {
+
+struct SketchFrame;
+
+// Settles the touch points of the split edges (kept in their order, with
+// their curve ids): pieces left between vertices that become one, shorter
+// than the vertex's tolerance, are dropped.
+void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
+                       const SketchFrame& frame);
+
+}  // namespace nk

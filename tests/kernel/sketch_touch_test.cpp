@@ -1,0 +1,1043 @@
+// Sketches whose curves touch, as users and rounding draw them: each kind of
+// contact exact, moved by 1e-12 to 1e-6 mm (within the kernel's merge
+// distance), apart by more than that, and crossing; at sizes from 0.05 mm to
+// 1 m, turned at any angle, on the ground, on axis planes and on slanted
+// planes. The oracle knows the drawn figures as exact lines and arcs: it
+// finds where they cross by closed-form intersection, takes the touch points
+// from how the drawing was made, and measures the area of every cell of the
+// figures' overlap by Green's theorem over the exact pieces between those
+// points; Euler's formula gives how many regions the pieces bound. Every
+// region the kernel makes must lie in one cell, the regions of a cell must
+// add up to its area, and every region must push 7 mm into a valid solid of
+// its area times 7.
+//
+// NV_TOUCH_CASES (count), NV_TOUCH_SEED and NV_TOUCH_CASE (one case only)
+// run other draws; a failure names its seed and case.
+#include "kernel/nk.h"
+#include "kernel/shape_record.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax3.hxx>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Real = long double;
+const Real pi = 3.141592653589793238462643383279502884L;
+
+struct P {
+  Real x = 0, y = 0;
+};
+P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
+P operator*(Real s, P a) { return {s * a.x, s * a.y}; }
+Real dot(P a, P b) { return a.x * b.x + a.y * b.y; }
+Real cross(P a, P b) { return a.x * b.y - a.y * b.x; }
+Real length(P a) { return std::sqrt(dot(a, a)); }
+P unit(P a) { return (1 / length(a)) * a; }
+P left(P a) { return {-a.y, a.x}; }
+P along(Real angle) { return {std::cos(angle), std::sin(angle)}; }
+// A point as a double of the drawing: what the sketch is handed.
+P drawn(P a) { return {static_cast<double>(a.x), static_cast<double>(a.y)}; }
+
+// One exact piece of a figure's boundary, run counter-clockwise about the
+// figure: a straight segment from a to b, or an arc about c of radius r
+// from angle a0 through the signed sweep.
+struct Prim {
+  bool isArc = false;
+  P a, b;
+  P c;
+  Real r = 0, a0 = 0, sweep = 0;
+
+  P at(Real t) const {
+    if (!isArc) return a + t * (b - a);
+    return c + r * along(a0 + t * sweep);
+  }
+  P tangent(Real t) const {
+    if (!isArc) return unit(b - a);
+    const P radial = along(a0 + t * sweep);
+    return sweep > 0 ? left(radial) : -1 * left(radial);
+  }
+  // (1/2) of the integral of x dy - y dx from t0 to t1.
+  Real green(Real t0, Real t1) const {
+    if (!isArc) return cross(at(t0), at(t1)) / 2;
+    const Real s0 = a0 + t0 * sweep, s1 = a0 + t1 * sweep;
+    return (r * c.x * (std::sin(s1) - std::sin(s0)) - r * c.y * (std::cos(s1) - std::cos(s0)) +
+            r * r * (s1 - s0)) /
+           2;
+  }
+  // The parameter of an angle on the arc's circle, in [0, 1] when on the arc.
+  Real arcParameter(Real angle) const {
+    Real d = sweep > 0 ? angle - a0 : a0 - angle;
+    d = std::fmod(d, 2 * pi);
+    if (d < 0) d += 2 * pi;
+    return d / std::fabs(sweep);
+  }
+  // Closest parameter and its distance.
+  Real project(P p, Real& distance) const {
+    if (!isArc) {
+      const P d = b - a;
+      const Real t = std::clamp(dot(p - a, d) / dot(d, d), Real(0), Real(1));
+      distance = length(p - at(t));
+      return t;
+    }
+    const Real t = arcParameter(std::atan2(p.y - c.y, p.x - c.x));
+    if (t >= 0 && t <= 1) {
+      distance = std::fabs(length(p - c) - r);
+      return t;
+    }
+    const Real d0 = length(p - at(0)), d1 = length(p - at(1));
+    distance = std::min(d0, d1);
+    return d0 < d1 ? 0 : 1;
+  }
+};
+
+Prim segment(P a, P b) { return Prim{false, a, b, {}, 0, 0, 0}; }
+Prim arcAbout(P c, Real r, Real a0, Real sweep) { return Prim{true, {}, {}, c, r, a0, sweep}; }
+
+// A figure: a closed boundary run counter-clockwise with an exact inside
+// test, or a free line, whose "inside" is the half-plane on its left (the
+// line is drawn long enough to cross everything it may cut).
+struct Figure {
+  enum Kind { Circle, Polygon, ArcAndChord, Slot, Line } kind = Circle;
+  std::vector<Prim> prims;
+  P c;
+  Real r = 0;
+  std::vector<P> corners;  // polygon, counter-clockwise
+  P s, e;                  // chord end to start, slot axis, line
+
+  bool closed() const { return kind != Line; }
+  bool inside(P p) const {
+    switch (kind) {
+      case Circle: return length(p - c) < r;
+      case Polygon:
+        for (size_t i = 0; i < corners.size(); ++i)
+          if (cross(corners[(i + 1) % corners.size()] - corners[i], p - corners[i]) <= 0)
+            return false;
+        return true;
+      case ArcAndChord: return length(p - c) < r && cross(e - s, p - s) > 0;
+      case Slot: {
+        Real d = 0;
+        segment(s, e).project(p, d);
+        return d < r;
+      }
+      case Line: return cross(e - s, p - s) > 0;
+    }
+    return false;
+  }
+  Real distance(P p, size_t* prim = nullptr, Real* t = nullptr) const {
+    Real best = INFINITY;
+    for (size_t i = 0; i < prims.size(); ++i) {
+      Real d = 0;
+      const Real ti = prims[i].project(p, d);
+      if (d < best) {
+        best = d;
+        if (prim) *prim = i;
+        if (t) *t = ti;
+      }
+    }
+    return best;
+  }
+  // Out of the figure (to the right of the boundary's run) at its point nearest p.
+  P outward(P p) const {
+    size_t i = 0;
+    Real t = 0;
+    distance(p, &i, &t);
+    const P d = prims[i].tangent(t);
+    return {d.y, -d.x};
+  }
+  Real perimeter() const {
+    Real sum = 0;
+    for (const Prim& prim : prims)
+      sum += prim.isArc ? std::fabs(prim.sweep) * prim.r : length(prim.b - prim.a);
+    return sum;
+  }
+};
+
+// Where two exact pieces cross.
+std::vector<P> intersections(const Prim& p, const Prim& q) {
+  std::vector<P> out;
+  const Real slack = 1e-12L;
+  if (!p.isArc && !q.isArc) {
+    const P d = p.b - p.a, e = q.b - q.a;
+    const Real den = cross(d, e);
+    if (den == 0) return out;
+    const Real t = cross(q.a - p.a, e) / den, u = cross(q.a - p.a, d) / den;
+    if (t >= -slack && t <= 1 + slack && u >= -slack && u <= 1 + slack) out.push_back(p.at(t));
+    return out;
+  }
+  if (p.isArc && !q.isArc) return intersections(q, p);
+  if (!p.isArc) {
+    // Segment p against the circle of arc q.
+    const P d = p.b - p.a, f = p.a - q.c;
+    const Real A = dot(d, d), B = 2 * dot(f, d), C = dot(f, f) - q.r * q.r;
+    const Real disc = B * B - 4 * A * C;
+    if (disc < 0) return out;
+    for (Real sign : {-1.0L, 1.0L}) {
+      const Real t = (-B + sign * std::sqrt(disc)) / (2 * A);
+      if (t < -slack || t > 1 + slack) continue;
+      const P x = p.at(t);
+      const Real a = q.arcParameter(std::atan2(x.y - q.c.y, x.x - q.c.x));
+      if (a >= -slack && a <= 1 + slack) out.push_back(x);
+    }
+    return out;
+  }
+  const Real d = length(q.c - p.c);
+  if (d == 0 || d > p.r + q.r || d < std::fabs(p.r - q.r)) return out;
+  const Real a = (d * d + p.r * p.r - q.r * q.r) / (2 * d);
+  const Real h = std::sqrt(std::max(Real(0), p.r * p.r - a * a));
+  const P dir = unit(q.c - p.c);
+  const P mid = p.c + a * dir;
+  for (Real sign : {-1.0L, 1.0L}) {
+    const P x = mid + sign * h * left(dir);
+    const Real tp = p.arcParameter(std::atan2(x.y - p.c.y, x.x - p.c.x));
+    const Real tq = q.arcParameter(std::atan2(x.y - q.c.y, x.x - q.c.x));
+    if (tp >= -slack && tp <= 1 + slack && tq >= -slack && tq <= 1 + slack) out.push_back(x);
+  }
+  return out;
+}
+
+// ---- Drawings ----------------------------------------------------------------
+
+enum class Contact { Exact, Near, Apart, Crossing };
+const char* contactName(Contact c) {
+  switch (c) {
+    case Contact::Exact: return "exact";
+    case Contact::Near: return "within the merge distance";
+    case Contact::Apart: return "apart";
+    case Contact::Crossing: return "crossing";
+  }
+  return "";
+}
+
+// A sketch plane and where it lies: 12 doubles as nk_sketch takes them.
+struct Plane {
+  const char* what;
+  std::array<double, 12> values;
+};
+
+const Plane groundPlane{"ground", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}};
+
+// A drawing: the curves handed to the kernel, and what the oracle knows of
+// them: the figures, exact, and where the drawing meant them to touch.
+struct Drawing {
+  std::string what;
+  std::vector<SketchCurve> curves;
+  std::vector<Figure> figures;
+  struct Touch {
+    P point;
+    std::set<int> figures;
+  };
+  std::vector<Touch> touches;
+  std::set<std::pair<int, int>> touching;  // pairs not to intersect by formula
+  Real moved = 0;                          // how far a contact was moved within the merge distance
+  Real size = 1;
+  Plane plane = groundPlane;
+
+  int nextId() const { return static_cast<int>(curves.size() + 1) * 1000; }
+
+  int addFigure(Figure figure) {
+    figures.push_back(std::move(figure));
+    return static_cast<int>(figures.size()) - 1;
+  }
+  void touch(P point, std::set<int> which) {
+    for (int i : which)
+      for (int j : which)
+        if (i < j) touching.insert({i, j});
+    touches.push_back({point, std::move(which)});
+  }
+
+  void line(P a, P b) {
+    curves.push_back({0, nextId(), {double(a.x), double(a.y)}, {double(b.x), double(b.y)}, {0, 0}});
+  }
+  void arc(P a, P through, P b) {
+    curves.push_back({1, nextId(), {double(a.x), double(a.y)}, {double(b.x), double(b.y)},
+                      {double(through.x), double(through.y)}});
+  }
+  int circle(P centre, Real radius) {
+    centre = drawn(centre);
+    radius = static_cast<double>(radius);
+    curves.push_back({2, nextId(), {double(centre.x), double(centre.y)}, {double(radius), 0}, {0, 0}});
+    Figure f;
+    f.kind = Figure::Circle;
+    f.c = centre;
+    f.r = radius;
+    f.prims = {arcAbout(centre, radius, 0, 2 * pi)};
+    return addFigure(f);
+  }
+  // A closed polyline through the corners, drawn in the order given.
+  int polygon(std::vector<P> corners) {
+    for (P& p : corners) p = drawn(p);
+    for (size_t i = 0; i < corners.size(); ++i) line(corners[i], corners[(i + 1) % corners.size()]);
+    Real area = 0;
+    for (size_t i = 0; i < corners.size(); ++i) area += cross(corners[i], corners[(i + 1) % corners.size()]);
+    if (area < 0) std::reverse(corners.begin(), corners.end());
+    Figure f;
+    f.kind = Figure::Polygon;
+    f.corners = corners;
+    for (size_t i = 0; i < corners.size(); ++i)
+      f.prims.push_back(segment(corners[i], corners[(i + 1) % corners.size()]));
+    return addFigure(f);
+  }
+  // An arc about c of radius r from angle a0 through sweep (counter-clockwise),
+  // drawn through its middle and closed by its chord; reversed draws it the
+  // other way round.
+  int arcAndChord(P c, Real r, Real a0, Real sweep, bool reversed) {
+    const P start = drawn(c + r * along(a0)), end = drawn(c + r * along(a0 + sweep));
+    const P middle = drawn(c + r * along(a0 + sweep / 2));
+    if (reversed) {
+      arc(end, middle, start);
+      line(start, end);
+    } else {
+      arc(start, middle, end);
+      line(end, start);
+    }
+    // The exact circle is the one through the three drawn points.
+    Figure f;
+    f.kind = Figure::ArcAndChord;
+    f.c = circumcentre(start, middle, end);
+    f.r = length(start - f.c);
+    const Real s0 = std::atan2(start.y - f.c.y, start.x - f.c.x);
+    Real s1 = std::atan2(end.y - f.c.y, end.x - f.c.x);
+    while (s1 <= s0) s1 += 2 * pi;
+    f.prims = {arcAbout(f.c, f.r, s0, s1 - s0), segment(end, start)};
+    f.s = end;
+    f.e = start;
+    return addFigure(f);
+  }
+  // A slot about the axis a -> b of half width r: two lines and two half
+  // circles, drawn with shared ends.
+  int slot(P a, P b, Real r) {
+    const P d = unit(b - a), n = left(d);
+    const P p0 = drawn(a - r * n), p1 = drawn(b - r * n), p2 = drawn(b + r * n), p3 = drawn(a + r * n);
+    line(p0, p1);
+    arc(p1, drawn(b + r * d), p2);
+    line(p2, p3);
+    arc(p3, drawn(a - r * d), p0);
+    Figure f;
+    f.kind = Figure::Slot;
+    f.r = r;
+    f.s = a;
+    f.e = b;
+    const Real base = std::atan2(-n.y, -n.x);
+    f.prims = {segment(p0, p1), arcAbout(b, r, base, pi), segment(p2, p3), arcAbout(a, r, base + pi, pi)};
+    return addFigure(f);
+  }
+  int freeLine(P a, P b) {
+    a = drawn(a);
+    b = drawn(b);
+    line(a, b);
+    Figure f;
+    f.kind = Figure::Line;
+    f.s = a;
+    f.e = b;
+    f.prims = {segment(a, b)};
+    return addFigure(f);
+  }
+
+  static P circumcentre(P a, P b, P c) {
+    const Real d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+    const Real ux = (dot(a, a) * (b.y - c.y) + dot(b, b) * (c.y - a.y) + dot(c, c) * (a.y - b.y)) / d;
+    const Real uy = (dot(a, a) * (c.x - b.x) + dot(b, b) * (a.x - c.x) + dot(c, c) * (b.x - a.x)) / d;
+    return {ux, uy};
+  }
+};
+
+// ---- The oracle ----------------------------------------------------------------
+
+// Cells of the oracle smaller than this are rounding.
+const Real noiseArea = 1e-12L;
+// The kernel makes no region of 1e-9 mm2 or less: a cell this small (the
+// slivers, one on each side, where touching curves part at a crossing) may
+// have lost its regions.
+const Real tinyCell = 1e-8L;
+
+struct Expected {
+  std::map<uint32_t, Real> cells;  // inside-figure bits -> area, bounded cells only
+  int regions = 0;
+  Real unionArea = 0;
+  Real tolerance = 0;
+  int tinyCells = 0;
+  Real tinyArea = 0;
+};
+
+Expected expect(const Drawing& d) {
+  const int n = static_cast<int>(d.figures.size());
+  struct Vertex {
+    P point;
+    std::set<int> figures;
+  };
+  std::vector<Vertex> vertices;
+  for (const Drawing::Touch& t : d.touches) vertices.push_back({t.point, t.figures});
+  const Real merge = 1e-9L * d.size;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (d.touching.count({i, j})) continue;
+      for (const Prim& p : d.figures[i].prims)
+        for (const Prim& q : d.figures[j].prims)
+          for (P x : intersections(p, q)) {
+            bool known = false;
+            for (Vertex& v : vertices)
+              if (length(v.point - x) < merge) {
+                v.figures.insert({i, j});
+                known = true;
+              }
+            if (!known) vertices.push_back({x, {i, j}});
+          }
+    }
+  }
+
+  // Euler: bounded faces = edges - vertices + components.
+  std::vector<int> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::function<int(int)> root = [&](int i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+  std::vector<int> onFigure(n, 0);
+  for (const Vertex& v : vertices) {
+    for (int f : v.figures) {
+      ++onFigure[f];
+      parent[root(f)] = root(*v.figures.begin());
+    }
+  }
+  long edges = 0, points = static_cast<long>(vertices.size()), components = 0;
+  for (int f = 0; f < n; ++f) {
+    if (root(f) == f) ++components;
+    if (d.figures[f].closed()) {
+      edges += std::max(1, onFigure[f]);
+      if (onFigure[f] == 0) ++points;
+    } else {
+      edges += onFigure[f] + 1;
+      points += 2;
+    }
+  }
+  Expected out;
+  out.regions = static_cast<int>(edges - points + components);
+
+  // Green's theorem over the pieces between the vertices: each piece bounds
+  // the cell on its inner side (+) and the one on its outer side (-).
+  const Real onTolerance = 1e-5L + 1e-9L * d.size;
+  std::map<uint32_t, Real> cells;
+  uint32_t closedBits = 0;
+  for (int k = 0; k < n; ++k) {
+    if (d.figures[k].closed()) closedBits |= 1u << k;
+    for (const Prim& prim : d.figures[k].prims) {
+      std::vector<Real> cuts = {0, 1};
+      for (const Vertex& v : vertices) {
+        if (!v.figures.count(k)) continue;
+        Real distance = 0;
+        const Real t = prim.project(v.point, distance);
+        if (distance < onTolerance && t > 0 && t < 1) cuts.push_back(t);
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        const P mid = prim.at((cuts[c] + cuts[c + 1]) / 2);
+        uint32_t others = 0;
+        for (int j = 0; j < n; ++j)
+          if (j != k && d.figures[j].inside(mid)) others |= 1u << j;
+        const Real g = prim.green(cuts[c], cuts[c + 1]);
+        cells[others | (1u << k)] += g;
+        cells[others] -= g;
+      }
+    }
+  }
+  Real perimeter = 0;
+  for (const Figure& f : d.figures)
+    if (f.closed()) perimeter += f.perimeter();
+  for (const auto& [bits, area] : cells) {
+    if (!(bits & closedBits)) continue;
+    out.unionArea += area;
+  }
+  out.tolerance = 1e-12L * out.unionArea + 3 * d.moved * perimeter + 1e-13L;
+  // Cells above rounding; those of 1e-9 mm2 or less (slivers where curves
+  // part) the kernel leaves out, as it does every region that small.
+  for (const auto& [bits, area] : cells) {
+    if (!(bits & closedBits) || !(area > noiseArea)) continue;
+    out.cells[bits] = area;
+    if (area <= tinyCell) {
+      ++out.tinyCells;
+      out.tinyArea += area;
+    }
+  }
+  return out;
+}
+
+// ---- What the kernel made -----------------------------------------------------
+
+std::string bitsText(uint32_t bits, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (bits >> i) & 1 ? '1' : '0';
+  return text;
+}
+
+struct PlaneFrame {
+  gp_Pnt origin;
+  gp_Vec x, y, n;
+  explicit PlaneFrame(const Plane& plane) {
+    const auto& v = plane.values;
+    const gp_Ax3 axes(gp_Pnt(v[0], v[1], v[2]), gp_Dir(v[9], v[10], v[11]), gp_Dir(v[3], v[4], v[5]));
+    origin = axes.Location();
+    x = gp_Vec(axes.XDirection());
+    y = gp_Vec(axes.YDirection());
+    n = gp_Vec(axes.Direction());
+  }
+  P at(const gp_Pnt& p) const {
+    const gp_Vec d(origin, p);
+    return {d.Dot(x), d.Dot(y)};
+  }
+  P along(const gp_Vec& v) const { return {v.Dot(x), v.Dot(y)}; }
+};
+
+// The cell a region lies in, read off the figures its edges run along: an
+// edge far from every other figure's boundary says on which side of its own
+// figure the region lies (the region is on the left of its edges as the face
+// runs them) and, by its midpoint, where it is with respect to the others.
+// Edges clear of the others decide; a sliver where two touching curves part
+// has none, and its edges on their own figures decide. Empty when no edge
+// says it; disagree when edges do.
+std::optional<uint32_t> cellOf(const TopoDS_Face& face, const Drawing& d, const PlaneFrame& frame,
+                               bool& disagree) {
+  const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  BRepAdaptor_Surface surface(forward);
+  gp_Pnt origin;
+  gp_Vec su, sv;
+  surface.D1(0, 0, origin, su, sv);
+  const gp_Vec normal = su.Crossed(sv);
+  const Real onTolerance = 2e-6L + 1e-10L * d.size;
+  std::optional<uint32_t> clearCell, sliverCell;
+  bool clearDisagree = false, sliverDisagree = false;
+  for (TopExp_Explorer it(forward, TopAbs_EDGE); it.More(); it.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+    if (BRep_Tool::Degenerated(edge)) continue;
+    BRepAdaptor_Curve curve(edge);
+    gp_Pnt point;
+    gp_Vec tangent;
+    curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, point, tangent);
+    if (tangent.Magnitude() < 1e-300) continue;
+    if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+    const P m = frame.at(point);
+    const P inward = frame.along(normal.Crossed(tangent));
+    // The figure the edge runs on, and how clear the others are of it.
+    int on = -1;
+    Real own = INFINITY, clearance = INFINITY;
+    for (int j = 0; j < static_cast<int>(d.figures.size()); ++j) {
+      const Real distance = d.figures[j].distance(m);
+      if (distance < own) {
+        clearance = own;
+        own = distance;
+        on = j;
+      } else {
+        clearance = std::min(clearance, distance);
+      }
+    }
+    if (!(own < onTolerance)) continue;
+    // Clear of the others by more than the kernel may move a curve; a
+    // sliver thinner than that (where two touching curves part) counts when
+    // its edge runs on its own figure far more closely than on any other.
+    const bool clear = clearance > 1.5L * onTolerance;
+    if (!clear && !(clearance > 10 * own + 1e-9L * d.size)) continue;
+    uint32_t bits = 0;
+    for (int j = 0; j < static_cast<int>(d.figures.size()); ++j) {
+      const bool in = j == on ? dot(inward, d.figures[j].outward(m)) < 0 : d.figures[j].inside(m);
+      if (in) bits |= 1u << j;
+    }
+    std::optional<uint32_t>& cell = clear ? clearCell : sliverCell;
+    if (cell && *cell != bits) (clear ? clearDisagree : sliverDisagree) = true;
+    cell = bits;
+  }
+  disagree = clearCell ? clearDisagree : sliverDisagree;
+  return clearCell ? clearCell : sliverCell;
+}
+
+double faceArea(const TopoDS_Face& face) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(face, props);
+  return props.Mass();
+}
+
+// Every wrong thing about the kernel's regions of one drawing; empty when
+// they are right and every one pushes.
+std::vector<std::string> check(const Drawing& d) {
+  std::vector<std::string> problems;
+  const Expected want = expect(d);
+  const int handle = nk_sketch(d.plane.values.data(), d.curves.data(),
+                               static_cast<int>(d.curves.size()), "7");
+  if (!handle) return {std::string("no sketch: ") + nk_last_error()};
+  const nk::ShapeRecord* record = nk::findRecord(handle);
+  const int n = static_cast<int>(d.figures.size());
+  const PlaneFrame frame(d.plane);
+  std::map<uint32_t, Real> got;
+  Real total = 0;
+  std::ostringstream text;
+  text.precision(10);
+  const int made = static_cast<int>(record->faces.size());
+  if (made > want.regions || made < want.regions - 2 * want.tinyCells) {
+    text << made << " regions, not " << want.regions;
+    problems.push_back(text.str());
+    text.str("");
+  }
+  for (size_t f = 0; f < record->faces.size(); ++f) {
+    const TopoDS_Face& face = record->faces[f];
+    const std::string& name = record->faceNames[f];
+    const double area = faceArea(face);
+    total += area;
+    bool disagree = false;
+    const std::optional<uint32_t> cell = cellOf(face, d, frame, disagree);
+    if (!cell) {
+      problems.push_back(name + ": no edge of it lies on one drawn figure alone");
+    } else if (disagree) {
+      problems.push_back(name + ": its edges lie in more than one cell (two regions in one)");
+    } else if (!want.cells.count(*cell)) {
+      if (area > want.tolerance)
+        problems.push_back(name + ": lies in cell " + bitsText(*cell, n) + ", which is empty");
+    } else {
+      got[*cell] += area;
+    }
+    const gp_Vec push = frame.n * 7;
+    const double vector[3] = {push.X(), push.Y(), push.Z()};
+    const int prism = nk_extrude(handle, name.c_str(), vector, "8", "");
+    if (!prism) {
+      problems.push_back(name + ": push refused: " + nk_last_error());
+      continue;
+    }
+    const nk::ShapeRecord* solid = nk::findRecord(prism);
+    const bool valid = BRepCheck_Analyzer(solid->shape, Standard_True).IsValid();
+    const double volume = nk_volume(prism);
+    if (!valid) problems.push_back(name + ": pushed into an invalid solid");
+    if (!(std::fabs(volume - 7 * area) <= 1e-7 * 7 * area + 7 * double(want.tolerance))) {
+      text << name << ": pushed volume " << volume << ", not 7 x " << area;
+      problems.push_back(text.str());
+      text.str("");
+    }
+    nk_release(prism);
+  }
+  for (const auto& [bits, area] : want.cells) {
+    const Real have = got.count(bits) ? got.at(bits) : 0;
+    const Real lost = area <= tinyCell ? area : 0;
+    if (have - area > want.tolerance + 1e-8L * area ||
+        area - have > lost + want.tolerance + 1e-8L * area) {
+      text << "cell " << bitsText(bits, n) << ": regions of area " << double(have) << ", not "
+           << double(area);
+      problems.push_back(text.str());
+      text.str("");
+    }
+  }
+  if (total - want.unionArea > want.tolerance + 1e-8L * want.unionArea ||
+      want.unionArea - total > want.tinyArea + want.tolerance + 1e-8L * want.unionArea) {
+    text << "regions add up to " << double(total) << ", not the union's " << double(want.unionArea);
+    problems.push_back(text.str());
+  }
+  nk_release(handle);
+  return problems;
+}
+
+// ---- Random drawings -----------------------------------------------------------
+
+enum class Kind {
+  CircleInCircle,
+  CirclesOutside,
+  EqualCircles,
+  CircleOnSideInside,
+  CircleOnSideOutside,
+  CircleInCorner,
+  InscribedInSquare,
+  ThreeCirclesAtAPoint,
+  ArcTangentToLine,
+  SlotOnSide,
+  Count
+};
+const char* kindName(Kind k) {
+  const char* names[] = {"circle in circle",        "circles outside",
+                         "equal circles",           "circle on a side inside",
+                         "circle on a side outside", "circle in a rectangle's corner",
+                         "inscribed in a square",   "three circles at one point",
+                         "arc tangent to a line",   "slot's end on a side"};
+  return names[static_cast<int>(k)];
+}
+
+class Draw {
+ public:
+  explicit Draw(uint64_t seed) : random_(seed) {}
+
+  double unit() { return std::uniform_real_distribution<double>(0, 1)(random_); }
+  double between(double a, double b) { return a + (b - a) * unit(); }
+  double logBetween(double a, double b) { return std::exp(between(std::log(a), std::log(b))); }
+  int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  std::mt19937_64& random() { return random_; }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+// How far a contact moves: 0; 1e-12..1e-6 either way; apart by more than the
+// merge distance; or crossing by more than it (a negative distance).
+double contactDistance(Draw& r, Contact c, double size) {
+  switch (c) {
+    case Contact::Exact: return 0;
+    case Contact::Near: return (r.below(2) ? 1 : -1) * r.logBetween(1e-12, 1e-6);
+    case Contact::Apart: return r.logBetween(5e-6, std::max(1e-5, 0.02 * size));
+    case Contact::Crossing: return -r.logBetween(2e-5, std::max(3e-5, 0.02 * size));
+  }
+  return 0;
+}
+
+Plane randomPlane(Draw& r) {
+  switch (r.below(6)) {
+    case 0:
+    case 1: return groundPlane;
+    case 2: return {"ground from below", {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1}};
+    case 3: return {"front (xz)", {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0}};
+    case 4: return {"side (yz)", {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}};
+    default: {
+      const gp_Dir normal(r.between(-1, 1), r.between(-1, 1), r.between(-1, 1) + 1e-3);
+      const gp_Ax3 axes(gp_Pnt(r.between(-100, 100), r.between(-100, 100), r.between(-100, 100)),
+                        normal);
+      const gp_Pnt o = axes.Location();
+      const gp_Dir x = axes.XDirection(), y = axes.YDirection();
+      return {"slanted",
+              {o.X(), o.Y(), o.Z(), x.X(), x.Y(), x.Z(), y.X(), y.Y(), y.Z(), normal.X(),
+               normal.Y(), normal.Z()}};
+    }
+  }
+}
+
+// A drawing's own frame, turned and moved onto the sketch plane.
+struct Turn {
+  Real angle = 0;
+  P shift;
+  P operator()(P p) const {
+    const Real c = std::cos(angle), s = std::sin(angle);
+    return drawn(P{c * p.x - s * p.y, s * p.x + c * p.y} + shift);
+  }
+  P direction(Real a) const { return along(a + angle); }
+};
+
+// A rectangle of the turned frame, drawn either way round; corners in
+// counter-clockwise order.
+std::vector<P> rectangleCorners(const Turn& turn, Real w, Real h) {
+  return {turn({-w / 2, -h / 2}), turn({w / 2, -h / 2}), turn({w / 2, h / 2}), turn({-w / 2, h / 2})};
+}
+int drawRectangle(Drawing& d, const std::vector<P>& ccw, bool clockwise) {
+  std::vector<P> corners = ccw;
+  if (clockwise) std::reverse(corners.begin(), corners.end());
+  return d.polygon(corners);
+}
+
+struct Params {
+  Kind kind;
+  Contact contact;
+  double size;    // of the whole drawing
+  double moved;   // the contact distance: + apart, - crossing
+  Turn turn;
+  double a, b, c;  // the kind's own choices, 0..1
+  double s;        // where along a side, 0..1
+  int choice;     // the kind's own discrete choice
+  bool clockwise;
+  bool enclosed;  // the whole drawing inside a larger circle
+  Plane plane;
+};
+
+Drawing makeDrawing(const Params& p) {
+  Drawing d;
+  d.size = p.size;
+  d.plane = p.plane;
+  d.moved = p.contact == Contact::Near ? std::fabs(p.moved) : 0;
+  const bool touches = p.contact == Contact::Exact || p.contact == Contact::Near;
+  const Real S = p.size, delta = p.moved;
+  const Turn& turn = p.turn;
+  switch (p.kind) {
+    case Kind::CircleInCircle:
+    case Kind::CirclesOutside:
+    case Kind::EqualCircles: {
+      const Real R = S / 2;
+      const Real r = p.kind == Kind::EqualCircles ? R
+                     : p.kind == Kind::CircleInCircle ? R * (0.05 + 0.9 * p.a)
+                                                      : R * (0.05 + 1.5 * p.a);
+      const P centre = turn({0, 0});
+      const P dir = turn.direction(2 * pi * p.b);
+      const P at = drawn(centre + R * dir);  // the touch point, as a snap finds it
+      const int outer = d.circle(centre, R);
+      const int second = p.kind == Kind::CircleInCircle ? d.circle(at - (r + delta) * dir, r)
+                                                        : d.circle(at + (r + delta) * dir, r);
+      if (touches) d.touch(at, {outer, second});
+      break;
+    }
+    case Kind::CircleOnSideInside:
+    case Kind::CircleOnSideOutside:
+    case Kind::SlotOnSide: {
+      const Real w = S * (0.6 + 0.4 * p.a), h = S * (0.35 + 0.65 * p.b);
+      const std::vector<P> ccw = rectangleCorners(turn, w, h);
+      const int rect = drawRectangle(d, ccw, p.clockwise);
+      const int side = p.choice % 4;
+      const P from = ccw[side], to = ccw[(side + 1) % 4];
+      const Real L = length(to - from);
+      const P along = unit(to - from), in = left(along);
+      const Real small = std::min(w, h);
+      if (p.kind == Kind::SlotOnSide) {
+        const Real r = small * (0.05 + 0.15 * p.c), axis = small * (0.1 + 0.3 * p.c);
+        const Real s = r + 0.05 * L + (L - 2 * r - 0.1 * L) * p.s;
+        const P at = drawn(from + s * along);
+        const P nearEnd = at + (r + delta) * in;
+        const int slot = d.slot(nearEnd + axis * in, nearEnd, r);
+        if (touches) d.touch(at, {rect, slot});
+        break;
+      }
+      const bool inside = p.kind == Kind::CircleOnSideInside;
+      const Real r = inside ? small * (0.05 + 0.35 * p.c) : small * (0.05 + 1.5 * p.c);
+      const Real s = inside ? r + 0.05 * L + (L - 2 * r - 0.1 * L) * p.s : L * (0.05 + 0.9 * p.s);
+      const P at = drawn(from + s * along);
+      const int circle = d.circle(inside ? at + (r + delta) * in : at - (r + delta) * in, r);
+      if (touches) d.touch(at, {rect, circle});
+      break;
+    }
+    case Kind::CircleInCorner: {
+      const Real w = S * (0.6 + 0.4 * p.a), h = S * (0.35 + 0.65 * p.b);
+      const std::vector<P> ccw = rectangleCorners(turn, w, h);
+      const int rect = drawRectangle(d, ccw, p.clockwise);
+      const int k = p.choice % 4;
+      const P corner = ccw[k];
+      const P d1 = unit(ccw[(k + 1) % 4] - corner), d2 = unit(ccw[(k + 3) % 4] - corner);
+      const Real r = std::min(w, h) * (0.05 + 0.4 * p.c);
+      const int circle = d.circle(corner + (r + delta) * d1 + (r + delta) * d2, r);
+      if (touches) {
+        d.touch(drawn(corner + r * d1), {rect, circle});
+        d.touch(drawn(corner + r * d2), {rect, circle});
+      }
+      break;
+    }
+    case Kind::InscribedInSquare: {
+      const Real half = S / 2;
+      const std::vector<P> ccw = rectangleCorners(turn, 2 * half, 2 * half);
+      const int square = drawRectangle(d, ccw, p.clockwise);
+      const P centre = 0.5L * (ccw[0] + ccw[2]);
+      const int circle = d.circle(centre, length(ccw[1] - ccw[0]) / 2 - delta);
+      if (touches)
+        for (int k = 0; k < 4; ++k) d.touch(drawn(0.5L * (ccw[k] + ccw[(k + 1) % 4])), {square, circle});
+      break;
+    }
+    case Kind::ThreeCirclesAtAPoint: {
+      const P at = turn({0, 0});
+      const P n = turn.direction(2 * pi * p.a);
+      const Real r1 = S / 2, r2 = r1 * (0.15 + 0.7 * p.b), r3 = r2 * (0.15 + 0.7 * p.c);
+      const Real radii[3] = {r1, r2, r3};
+      const int sides = 1 + p.choice % 7;  // not all three on the far side
+      const int mover = (p.choice / 7) % 3;
+      int figure[3];
+      for (int i = 0; i < 3; ++i) {
+        const Real side = (sides >> i) & 1 ? 1 : -1;
+        figure[i] = d.circle(at + side * (radii[i] + (i == mover ? delta : 0)) * n, radii[i]);
+      }
+      if (touches) {
+        d.touch(at, {figure[0], figure[1], figure[2]});
+      } else {
+        std::set<int> still;
+        for (int i = 0; i < 3; ++i)
+          if (i != mover) still.insert(figure[i]);
+        d.touch(at, still);
+      }
+      break;
+    }
+    case Kind::ArcTangentToLine: {
+      const Real r = S / 2;
+      const P centre = turn({0, 0});
+      const Real a0 = 2 * pi * p.a + turn.angle, sweep = pi * (0.6 + p.b);
+      const int shape = d.arcAndChord(centre, r, a0, sweep, p.clockwise);
+      const Figure& f = d.figures[shape];
+      const P radial = along(a0 + sweep / 2);
+      const P apex = drawn(f.c + f.r * radial);
+      const P t = left(radial);
+      const P foot = apex + delta * radial;
+      const bool flip = p.choice % 2;
+      const int line = flip ? d.freeLine(foot + 3 * r * t, foot - 3 * r * t)
+                            : d.freeLine(foot - 3 * r * t, foot + 3 * r * t);
+      if (touches) d.touch(apex, {shape, line});
+      break;
+    }
+    case Kind::Count: break;
+  }
+  if (p.enclosed) {
+    P low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+    for (const Figure& f : d.figures)
+      for (const Prim& prim : f.prims)
+        for (int k = 0; k <= 16; ++k) {
+          const P q = prim.at(k / 16.0L);
+          low = {std::min(low.x, q.x), std::min(low.y, q.y)};
+          high = {std::max(high.x, q.x), std::max(high.y, q.y)};
+        }
+    d.circle(0.5L * (low + high), 0.6L * length(high - low) + 0.1L * S);
+  }
+  std::ostringstream what;
+  what.precision(17);
+  what << kindName(p.kind) << ", " << contactName(p.contact) << " (" << p.moved << " mm), size "
+       << p.size << " mm, turned " << double(p.turn.angle * 180 / pi) << " degrees, on the "
+       << p.plane.what << (p.enclosed ? ", inside a larger circle" : "") << ", choices " << p.a
+       << " " << p.b << " " << p.c << " " << p.s << " " << p.choice << (p.clockwise ? " clockwise" : "");
+  d.what = what.str();
+  return d;
+}
+
+Params randomParams(Draw& r) {
+  Params p;
+  p.kind = static_cast<Kind>(r.below(static_cast<int>(Kind::Count)));
+  const double roll = r.unit();
+  p.contact = roll < 0.3 ? Contact::Exact : roll < 0.6 ? Contact::Near : roll < 0.8 ? Contact::Apart : Contact::Crossing;
+  p.size = r.logBetween(0.05, 1000);
+  const double sizes[] = {0.05, 1, 1000};
+  if (r.below(8) == 0) p.size = sizes[r.below(3)];
+  p.a = r.unit();
+  p.b = r.unit();
+  p.c = r.unit();
+  p.s = r.unit();
+  p.choice = r.below(1 << 20);
+  p.clockwise = r.below(2);
+  p.enclosed = p.kind != Kind::ArcTangentToLine && r.below(4) == 0;
+  p.plane = randomPlane(r);
+  const double roundTurns[] = {0, 30, 45, 90, 6};
+  p.turn.angle = r.below(6) == 0 ? roundTurns[r.below(5)] * pi / 180 : r.between(0, 2 * pi);
+  p.turn.shift = {r.between(-2, 2) * p.size, r.between(-2, 2) * p.size};
+  p.moved = contactDistance(r, p.contact, p.size);
+  return p;
+}
+
+const Plane frontPlane{"front (xz)", {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0}};
+const Plane slantedPlane{"slanted",
+                         {46.483, 39.264, 4.8917, 0.9766566786145213, -0.09828158263429489,
+                          0.19100382884264328, 0, 0.8891911394185374, 0.45753591944191957,
+                          -0.21480626647668247, -0.4468555114289864, 0.8684344648779707}};
+
+// One drawing of a kind: size, contact, turn in degrees, the kind's choices.
+Params named(Kind kind, Contact contact, double moved, double size, double degrees, double a,
+             double b, double c, double s, int choice = 0, bool enclosed = false,
+             const Plane& plane = groundPlane, P shift = {}) {
+  Params p;
+  p.kind = kind;
+  p.contact = contact;
+  p.moved = moved;
+  p.size = size;
+  p.turn.angle = degrees * pi / 180;
+  p.a = a;
+  p.b = b;
+  p.c = c;
+  p.s = s;
+  p.choice = choice;
+  p.clockwise = false;
+  p.enclosed = enclosed;
+  p.plane = plane;
+  p.turn.shift = shift;
+  return p;
+}
+
+// The cases issue 40 names, each as the user drew it.
+TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
+  const struct {
+    const char* what;
+    Params params;
+  } cases[] = {
+      // 1. A 40 x 26 rectangle turned 30 degrees, a circle of radius 4.4
+      // inside touching a side, centred r along the side's normal.
+      {"circle touching the side of a rectangle turned 30 degrees",
+       named(Kind::CircleOnSideInside, Contact::Exact, 0, 40, 30, 0.5, 0.5, 0.43, 0.3)},
+      {"the same on the bottom side, drawn from another corner",
+       named(Kind::CircleOnSideInside, Contact::Exact, 0, 40, 30, 0.5, 0.5, 0.43, 0.7, 2)},
+      {"a small circle touching a side from outside, inside a larger circle",
+       named(Kind::CircleOnSideOutside, Contact::Exact, 0, 40, 30, 0.5, 0.5, 0.1, 0.4, 1, true)},
+      // 2. Radii 10, 6.5 and 3.9 touching at one point, on axis and slanted planes.
+      // 2. Three circles touching at one point away from the origin, as
+      // snapping draws them: radii 46.4, 33.1 and 23.7 on one side, and
+      // 33.8, 20.0 and 14.1 with the largest on the other side.
+      {"three circles at one point on the front plane",
+       named(Kind::ThreeCirclesAtAPoint, Contact::Exact, 0, 92.783399831437862, 325.98904454252892,
+             0.32215767549365465, 0.80490408479235154, 0.80787519364616911, 0, 6, false,
+             frontPlane, {-166.385235353886, 181.17839880753692})},
+      {"three circles at one point, the largest on the other side, on the front plane",
+       named(Kind::ThreeCirclesAtAPoint, Contact::Exact, 0, 67.664539715658449, 276.15934038676789,
+             0.73720856250626965, 0.62934731015025536, 0.79096780519966037, 0, 5, false,
+             frontPlane, {-88.855740151858825, 82.480808268120597})},
+      {"three circles at one point on a slanted plane",
+       named(Kind::ThreeCirclesAtAPoint, Contact::Exact, 0, 92.78, 326, 0.322, 0.805, 0.808, 0, 6,
+             false, slantedPlane, {-166.385, 181.178})},
+      // 3. Radius 10 at the origin and radius 5 inside (a = 0.5) crossing it
+      // by 1e-9, 1e-7 and 1e-6 mm, and 1e-6 mm short of it.
+      {"inner circle crossing by 1e-9 mm",
+       named(Kind::CircleInCircle, Contact::Near, -1e-9, 20, 0, 0.5, 0.1, 0, 0)},
+      {"inner circle crossing by 1e-7 mm",
+       named(Kind::CircleInCircle, Contact::Near, -1e-7, 20, 0, 0.5, 0.1, 0, 0)},
+      {"inner circle crossing by 1e-6 mm",
+       named(Kind::CircleInCircle, Contact::Near, -1e-6, 20, 0, 0.5, 0.1, 0, 0)},
+      {"inner circle crossing by 1e-6 mm on the x axis, where it was dropped",
+       named(Kind::CircleInCircle, Contact::Near, -1e-6, 20, 0, 0.5, 0, 0, 0)},
+      {"inner circle 1e-6 mm short of touching",
+       named(Kind::CircleInCircle, Contact::Near, 1e-6, 20, 0, 0.5, 0.1, 0, 0)},
+      {"circle crossing a turned side by 1e-6 mm",
+       named(Kind::CircleOnSideInside, Contact::Near, -1e-6, 40, 30, 0.5, 0.5, 0.43, 0.3)},
+      {"circle 5e-7 mm short of a turned side",
+       named(Kind::CircleOnSideInside, Contact::Near, 5e-7, 40, 30, 0.5, 0.5, 0.43, 0.3)},
+      // 4. Radius 10 and 5, 1e-5 mm from touching, towards 6 degrees.
+      {"a circle 1e-5 mm from another's rim towards 6 degrees is a hole",
+       named(Kind::CircleInCircle, Contact::Apart, 1e-5, 20, 0, 0.5, 6.0 / 360, 0, 0)},
+      {"the same towards 0 degrees",
+       named(Kind::CircleInCircle, Contact::Apart, 1e-5, 20, 0, 0.5, 0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    const Drawing drawing = makeDrawing(c.params);
+    std::ostringstream problems;
+    for (const std::string& problem : check(drawing)) problems << "\n    " << problem;
+    EXPECT_TRUE(problems.str().empty()) << c.what << " (" << drawing.what << ")" << problems.str();
+  }
+}
+
+uint64_t envNumber(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
+  const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
+  const uint64_t count = envNumber("NV_TOUCH_CASES", 400);
+  const uint64_t only = envNumber("NV_TOUCH_CASE", UINT64_MAX);
+  std::map<std::string, int> failedBy;
+  int failed = 0, shown = 0;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (only != UINT64_MAX && k != only) continue;
+    Draw random(seed * 1000003 + k);
+    const Params params = randomParams(random);
+    const Drawing drawing = makeDrawing(params);
+    const std::vector<std::string> problems = check(drawing);
+    if (problems.empty()) continue;
+    ++failed;
+    ++failedBy[std::string(kindName(params.kind)) + ", " + contactName(params.contact)];
+    if (shown++ < 40) {
+      std::ostringstream text;
+      text << "seed " << seed << " case " << k << ": " << drawing.what;
+      for (const std::string& problem : problems) text << "\n    " << problem;
+      ADD_FAILURE() << text.str();
+    }
+  }
+  std::ostringstream summary;
+  for (const auto& [what, n] : failedBy) summary << "\n  " << what << ": " << n;
+  EXPECT_EQ(failed, 0) << "of " << count << " drawings (seed " << seed << ")" << summary.str();
+}
+
+}  // namespace
