@@ -2,7 +2,7 @@
 // as std::bad_alloc, with nothing stored, no handle used up and the last
 // error as it was.
 #include "kernel/fixtures.h"
-#include "kernel/refused_allocations.h"
+#include "heap/refusals.h"
 #include "support/failing_allocations.h"
 
 #include <OSD_Parallel.hxx>
@@ -107,7 +107,7 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!nk::kCountsRefusals && std::string(c.what).find("refused") != std::string::npos) continue;
+    if (!heap::countsRefusals() && std::string(c.what).find("refused") != std::string::npos) continue;
     nk::setLastError("before");
     auto body = [&]() -> int {
       c.raise();
@@ -131,7 +131,7 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
 // frees and an alignment posix_memalign does not take are no refusal.
 // Outside a kernel call, a refusal answers null.
 TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
-  if (!nk::kCountsRefusals) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   volatile size_t huge = SIZE_MAX / 4;  // more than any address space
   const struct {
     const char* what;
@@ -164,9 +164,9 @@ TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
   };
   for (const auto& c : calls) {
     SCOPED_TRACE(c.what);
-    const unsigned long before = nk::refusedAllocations();
+    const unsigned long before = heap::refusals();
     EXPECT_EQ(c.call(), nullptr);
-    EXPECT_EQ(nk::refusedAllocations() - before, c.counted);
+    EXPECT_EQ(heap::refusals() - before, c.counted);
   }
 }
 
@@ -174,7 +174,7 @@ TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
 // zero-filled, and the call leaves as std::bad_alloc; once every block is
 // back, the next call finds the whole reserve again.
 TEST(KernelOutOfMemory, ACallRunsToItsEndOnTheReserve) {
-  if (!nk::kCountsRefusals) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   constexpr size_t kBlock = 20u << 20;
   void* first = nullptr;
   for (int call = 0; call < 2; ++call) {

@@ -1,8 +1,10 @@
 #include "support/failing_allocations.h"
 
-#include "kernel/refused_allocations.h"
+#include "heap/program_heap.h"
+#include "heap/refusals.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,17 +147,19 @@ bool refuse(FailingAllocations::Kind kind) {
   return false;
 }
 
-void* allocate(std::size_t size) {
+// operator new, plain or aligned (an alignment of 0: plain).
+void* allocate(std::size_t size, std::size_t alignment = 0) {
   if (refuse(FailingAllocations::kOperatorNew)) {
-    nk::countRefusal();  // as the C library's refusal under it would be
+    heap::countRefusal();  // as the C library's refusal under it would be
     throw std::bad_alloc();
   }
-  // From the C library's heap, past the malloc below, so that no allocation
-  // counts as both kinds; a sanitizer's heap is its own malloc.
-#ifdef NK_SANITIZER_HEAP
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  size = size ? size : 1;
+  // From the C library's heap, past the malloc family below, so that no
+  // allocation counts as both kinds; a sanitizer's heap is its own malloc.
+#ifdef NV_SANITIZER_HEAP
+  if (void* p = alignment ? memalign(alignment, size) : std::malloc(size)) return p;
 #else
-  if (void* p = nk::countedMalloc(size ? size : 1)) return p;
+  if (void* p = alignment ? heap::countedMemalign(alignment, size) : heap::countedMalloc(size)) return p;
 #endif
   throw std::bad_alloc();
 }
@@ -178,26 +182,42 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
-#ifndef NK_SANITIZER_HEAP
-// These take the place of the kernel's forwarders, and answer a refusal as
-// those answer one of the C library. A size of zero is no allocation here
-// (realloc then frees), neither counted nor refused.
+#ifndef NV_SANITIZER_HEAP
+// These take the place of the program heap's forwarders, and answer a
+// refusal as those answer one of the C library. A size of zero is no
+// allocation here (realloc then frees), neither counted nor refused. The
+// heap's aligned_alloc and posix_memalign come through memalign here.
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
-  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedMalloc(size);
-  return nk::countedMalloc(size);
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedMalloc(size);
+  return heap::countedMalloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
-  if (count > 0 && size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedCalloc(count, size);
-  return nk::countedCalloc(count, size);
+  if (count > 0 && size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedCalloc(count, size);
+  return heap::countedCalloc(count, size);
 }
 
 void* realloc(void* block, std::size_t size) noexcept {
-  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedRealloc(block, size);
-  return nk::countedRealloc(block, size);
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedRealloc(block, size);
+  return heap::countedRealloc(block, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedMemalign(alignment, size);
+  return heap::countedMemalign(alignment, size);
 }
 
 }  // extern "C"

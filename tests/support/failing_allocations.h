@@ -1,12 +1,15 @@
 // Memory running out on demand: a test program that links this replaces the
-// global operator new and the C library's malloc, calloc and realloc with
+// global operator new (plain and aligned) and the C library's malloc,
+// calloc, realloc and memalign (which aligned_alloc and posix_memalign
+// come through) with
 // ones that, while a FailingAllocations guard lives, let `allowed` more
 // allocations of one kind through and then refuse, for that one allocation
 // only or for every further one as a process at its address-space limit
 // meets it. A refused operator new throws std::bad_alloc; a refused malloc,
-// calloc or realloc answers as the program answers the C library's refusal
-// (null, or a block of the kernel's reserve while a kernel call runs).
-// Either way the kernel counts the refusal, as it counts a real one.
+// calloc, realloc or memalign answers as the program's heap answers the C
+// library's refusal (null, or a block of the reserve while a kernel call
+// runs). Either way the program's heap counts the refusal, as it counts a
+// real one.
 #pragma once
 
 #include <functional>
@@ -17,10 +20,11 @@ namespace nvtest {
 class FailingAllocations {
  public:
   enum Refused { kOnlyThatOne, kThatAndEveryLater };
-  // The allocations counted and refused: those of operator new (which here
-  // takes its memory from the C library directly), or the calls of
-  // malloc, calloc and realloc of a size above zero, made by Open CASCADE,
-  // the C and C++ libraries or anyone else.
+  // The allocations counted and refused: those of operator new, plain or
+  // aligned (which here takes its memory from the C library directly), or
+  // the calls of malloc, calloc, realloc, memalign, aligned_alloc and
+  // posix_memalign of a size above zero, made by Open CASCADE, the C and
+  // C++ libraries or anyone else.
   enum Kind { kOperatorNew, kMallocFamily };
 
   explicit FailingAllocations(long allowed, Refused refused = kThatAndEveryLater, Kind kind = kOperatorNew);
