@@ -2,6 +2,7 @@
 // as std::bad_alloc, with nothing stored, no handle used up and the last
 // error as it was.
 #include "kernel/fixtures.h"
+#include "kernel/parallel_for.h"
 #include "heap/refusals.h"
 #include "support/failing_allocations.h"
 
@@ -23,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,21 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
        },
        nullptr},
       {"an allocation refused, and yet a result", [] { refusedAndCameThrough(); }, nullptr},
+      {"an allocation refused on a thread of the call's own loop",
+       [] {
+         // The calling thread holds on to its item until the other thread
+         // has run its own.
+         const std::thread::id caller = std::this_thread::get_id();
+         std::atomic<bool> refused{false};
+         nk::parallelFor(2, 2, [&](int) {
+           if (std::this_thread::get_id() != caller) {
+             refusedAndCameThrough();
+             refused = true;
+           }
+           while (!refused) std::this_thread::yield();
+         });
+       },
+       nullptr},
       {"an Open CASCADE failure on a worker", [] { onAWorker([] { throw Standard_Failure("no face"); }); },
        "kernel: Standard_Failure: no face"},
       {"an Open CASCADE failure on two workers", [] { onWorkers(2, [](int) { throw Standard_Failure("no face"); }); },
@@ -267,3 +284,127 @@ TEST(KernelOutOfMemory, ACallThatRunsOutOfMemoryStoresNothing) {
 }
 
 }  // namespace
+
+// A mesh, a cut and a fillet that give up with memory refused from some
+// allocation of the malloc family on (as on a heap that ran out) finish on
+// the reserve, and leave nothing of themselves in it: what they left on
+// the stored shapes (a partial triangulation) is cleared, so the next call
+// that runs out finds the whole reserve again; the shapes still give what
+// they gave with memory to spare.
+TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+  const int pin = nvtest::storeCylinder(5, 5, 3, 20);
+  std::vector<std::string> names;
+  for (int i = 0; i < nk_edge_count(box); ++i) names.push_back(nk_edge_name(box, i));
+  std::vector<const char*> edges;
+  for (const std::string& name : names) edges.push_back(name.c_str());
+  auto triangles = [](nk_mesh_data* mesh) {
+    const int count = mesh ? mesh->triangleCount : -1;
+    nk_mesh_free(mesh);
+    return count;
+  };
+  auto volume = [](int h) {
+    const double v = h ? nk_volume(h) : -1;
+    nk_release(h);
+    return v;
+  };
+  const struct {
+    const char* what;
+    std::function<double()> call;  // what it gave: the same with memory to spare
+  } calls[] = {
+      {"mesh", [&] { return double(triangles(nk_mesh(pin, 0.001, 0.05))); }},
+      {"mesh on several threads", [&] { return double(triangles(nk_mesh_parallel(pin, 0.001, 0.05))); }},
+      {"cut", [&] { return volume(nk_boolean(box, pin, 1)); }},
+      {"fillet", [&] { return volume(nk_fillet(box, edges.data(), int(edges.size()), 1.0, "5")); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    const double spare = c.call();
+    ASSERT_GT(spare, 0);
+    const long start = nvtest::allocationCount(FailingAllocations::kMallocFamily);
+    ASSERT_EQ(c.call(), spare);
+    const long made = nvtest::allocationCount(FailingAllocations::kMallocFamily) - start;
+    for (long allowed = 0; allowed <= made; allowed += std::max(1L, made / 24)) {
+      SCOPED_TRACE(allowed);
+      ASSERT_TRUE(nvtest::runsOutOfMemory(allowed, FailingAllocations::kThatAndEveryLater, [&] { c.call(); },
+                                          FailingAllocations::kMallocFamily));
+      ASSERT_EQ(heap::reserveBlocksInUse(), 0);
+    }
+    EXPECT_EQ(c.call(), spare);
+  }
+  nk_release(pin);
+  nk_release(box);
+}
+
+// A thread that asks malloc for 64 TiB over and over while it lives.
+class GreedyThread {
+ public:
+  GreedyThread()
+      : thread_([this] {
+          volatile size_t huge = size_t(64) << 40;
+          while (!stop_) {
+            void* block = std::malloc(huge);
+            if (!block) ++refused;
+            std::free(block);
+          }
+        }) {}
+  ~GreedyThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<long> refused{0};
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A thread of its own (an update download, say) whose huge requests the C
+// library refuses fails no kernel call running meanwhile: fillets and
+// meshes, serial and on several threads, each repeated until the other
+// thread was refused during it, all give their result.
+TEST(KernelOutOfMemory, RefusalsOnAnUnrelatedThreadFailNoCall) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+  std::vector<std::string> names;
+  for (int i = 0; i < nk_edge_count(box); ++i) names.push_back(nk_edge_name(box, i));
+  std::vector<const char*> edges;
+  for (const std::string& name : names) edges.push_back(name.c_str());
+
+  const GreedyThread greedy;
+  const struct {
+    const char* what;
+    std::function<bool()> call;  // true when it gave its result
+  } calls[] = {
+      {"fillet",
+       [&] {
+         const int h = nk_fillet(box, edges.data(), int(edges.size()), 1.0, "5");
+         nk_release(h);
+         return h != 0;
+       }},
+      {"mesh",
+       [&] {
+         nk_mesh_data* mesh = nk_mesh(box, 0.001, 0.05);
+         nk_mesh_free(mesh);
+         return mesh != nullptr;
+       }},
+      {"mesh on several threads",
+       [&] {
+         nk_mesh_data* mesh = nk_mesh_parallel(box, 0.001, 0.05);
+         nk_mesh_free(mesh);
+         return mesh != nullptr;
+       }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    for (int overlapped = 0; overlapped < 10;) {
+      const long before = greedy.refused;
+      bool gave = false;
+      ASSERT_NO_THROW(gave = c.call());
+      ASSERT_TRUE(gave) << nk_last_error();
+      if (greedy.refused != before) ++overlapped;
+    }
+  }
+  nk_release(box);
+}
