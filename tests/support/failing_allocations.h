@@ -46,6 +46,7 @@ long allocationCount(FailingAllocations::Kind kind = FailingAllocations::kOperat
 
 // What refusing each allocation of an operation in turn left.
 struct RefusalSweep {
+  long made = 0;         // allocations of the kind the operation made
   long tried = 0;        // allocations refused, each in a process of its own
   long outOfMemory = 0;  // of those, the runs std::bad_alloc left
   long wrong = 0;        // runs whose check failed, or that did not end normally
@@ -53,15 +54,20 @@ struct RefusalSweep {
 };
 
 // Runs `operation` once on this thread with memory to spare and, at each
-// allocation of `kind` it makes there, forks a copy of the process in which
-// that allocation is refused (that one only, or that one and every later
-// one) and the rest of `operation` runs, then `check`, told whether
+// chosen allocation of `kind` it makes there (below), forks a copy of the
+// process in which that allocation is refused (that one only, or that one
+// and every later one) and the rest of `operation` runs, then `check`, told whether
 // std::bad_alloc left it, with memory to spare again; `check` answers what
 // is wrong with the outcome, or "" when nothing is. The copy ends there and
 // nothing it does reaches this process. Each allocation costs one fork
 // rather than one run of the operation up to it. `check` runs in this
 // process as well, after the run with memory to spare, and its answer
 // there is the first wrong one when not "".
+//
+// The allocations chosen: the first, the last, and one drawn from each of
+// 200 equal stretches between them (a fixed seed: the same every run), as
+// a copy of the process run first with memory to spare counts them. With
+// NORVALE_EXHAUSTIVE_OOM=1 in the environment, every one in turn.
 RefusalSweep refuseEachInTurn(FailingAllocations::Refused refused, FailingAllocations::Kind kind,
                               const std::function<void()>& operation,
                               const std::function<std::string(bool outOfMemory)>& check);
