@@ -3,6 +3,7 @@
 // error as it was.
 #include "kernel/fixtures.h"
 #include "kernel/parallel_for.h"
+#include "heap/program_heap.h"
 #include "heap/refusals.h"
 #include "support/failing_allocations.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -407,4 +410,92 @@ TEST(KernelOutOfMemory, RefusalsOnAnUnrelatedThreadFailNoCall) {
     }
   }
   nk_release(box);
+}
+
+// The tests' refusing allocator refuses each entry of the malloc family,
+// the aligned ones too, and aligned operator new, as the C library's
+// refusal would be: counted, and null, ENOMEM or std::bad_alloc outside a
+// kernel call.
+TEST(KernelOutOfMemory, TheRefusingAllocatorRefusesEveryEntry) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  struct alignas(64) Aligned {
+    unsigned char bytes[64];
+  };
+  const struct {
+    const char* what;
+    FailingAllocations::Kind kind;
+    std::function<bool()> refused;
+  } entries[] = {
+      {"malloc", FailingAllocations::kMallocFamily, [] { return std::malloc(8) == nullptr; }},
+      {"calloc", FailingAllocations::kMallocFamily, [] { return std::calloc(1, 8) == nullptr; }},
+      {"realloc", FailingAllocations::kMallocFamily, [] { return std::realloc(nullptr, 8) == nullptr; }},
+      {"memalign", FailingAllocations::kMallocFamily, [] { return memalign(64, 8) == nullptr; }},
+      {"aligned_alloc", FailingAllocations::kMallocFamily, [] { return aligned_alloc(64, 64) == nullptr; }},
+      {"posix_memalign", FailingAllocations::kMallocFamily,
+       [] {
+         void* block = nullptr;
+         return posix_memalign(&block, 64, 8) == ENOMEM && block == nullptr;
+       }},
+      {"operator new", FailingAllocations::kOperatorNew,
+       [] {
+         try {
+           char* volatile block = new char;  // volatile: no pair the compiler may leave out
+           delete block;
+         } catch (const std::bad_alloc&) {
+           return true;
+         }
+         return false;
+       }},
+      {"aligned operator new", FailingAllocations::kOperatorNew,
+       [] {
+         try {
+           Aligned* volatile block = new Aligned;
+           delete block;
+         } catch (const std::bad_alloc&) {
+           return true;
+         }
+         return false;
+       }},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.what);
+    const unsigned long before = heap::refusals();
+    bool refused = false;
+    {
+      const FailingAllocations refuse(0, FailingAllocations::kOnlyThatOne, e.kind);
+      refused = e.refused();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(heap::refusals() - before, 1u);
+  }
+}
+
+// A fork while another thread holds the reserve's lock (taking a block for
+// a call running out of memory, or giving the last one back) leaves the
+// child a reserve it can take from: each child takes a block and ends, or
+// is ended by its alarm if the lock stayed held.
+TEST(KernelOutOfMemory, AForkWhileTheReserveIsInUseLeavesItUsable) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  std::atomic<bool> stop{false};
+  std::thread taker([&] {
+    heap::openReserve();
+    while (!stop) std::free(heap::refusedMalloc(1 << 16));
+    heap::closeReserve();
+  });
+  int ended = 0;
+  for (bool hung = false; ended < 20 && !hung; ++ended) {
+    const pid_t copy = fork();
+    if (copy == 0) {
+      alarm(10);
+      heap::openReserve();
+      _exit(heap::refusedMalloc(64) ? 0 : 1);
+    }
+    ASSERT_GT(copy, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    hung = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+  stop = true;
+  taker.join();
+  EXPECT_EQ(ended, 20);
 }
