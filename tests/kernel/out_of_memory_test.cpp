@@ -499,3 +499,46 @@ TEST(KernelOutOfMemory, AForkWhileTheReserveIsInUseLeavesItUsable) {
   taker.join();
   EXPECT_EQ(ended, 20);
 }
+
+// A sweep refuses the first and the last of an operation's allocations and
+// a spread sample between them, each in a copy of its own; every one with
+// NORVALE_EXHAUSTIVE_OOM=1.
+TEST(KernelOutOfMemory, ASweepRefusesTheFirstTheLastAndASampleBetween) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  constexpr int kMade = 200;
+  static void* blocks[kMade];
+  static int refusedAt = -1;  // in a copy: the allocation refused
+  auto operation = [] {
+    for (int i = 0; i < kMade; ++i) {
+      blocks[i] = std::malloc(8);
+      if (!blocks[i]) {
+        refusedAt = i;
+        for (int k = 0; k < i; ++k) std::free(blocks[k]);
+        throw std::bad_alloc();
+      }
+    }
+    for (void* block : blocks) std::free(block);
+  };
+  // "Wrong" marks the copies that refused the first or the last.
+  auto check = [](bool outOfMemory) -> std::string {
+    if (outOfMemory != (refusedAt >= 0)) return "the outcome does not match the refusal";
+    return refusedAt == 0 || refusedAt == kMade - 1 ? "an end" : "";
+  };
+  const char* const before = std::getenv("NORVALE_EXHAUSTIVE_OOM");
+  const std::string kept = before ? before : "";
+  for (const bool exhaustive : {false, true}) {
+    SCOPED_TRACE(exhaustive ? "exhaustive" : "sampled");
+    setenv("NORVALE_EXHAUSTIVE_OOM", exhaustive ? "1" : "0", 1);
+    const nvtest::RefusalSweep sweep = nvtest::refuseEachInTurn(
+        FailingAllocations::kOnlyThatOne, FailingAllocations::kMallocFamily, operation, check);
+    EXPECT_EQ(sweep.made, kMade);
+    EXPECT_EQ(sweep.tried, exhaustive ? kMade : 152);
+    EXPECT_EQ(sweep.outOfMemory, sweep.tried);
+    EXPECT_EQ(sweep.wrong, 2) << sweep.firstWrong;
+  }
+  if (before) {
+    setenv("NORVALE_EXHAUSTIVE_OOM", kept.c_str(), 1);
+  } else {
+    unsetenv("NORVALE_EXHAUSTIVE_OOM");
+  }
+}

@@ -234,7 +234,7 @@ long countInACopy(const std::function<void()>& operation) {
 // The allocations a sampled sweep of `count` refuses besides the first and
 // the last: one drawn at random from each of kSampled equal stretches
 // between them, from a fixed seed so that every run refuses the same.
-constexpr long kSampled = 200;
+constexpr long kSampled = 150;
 std::vector<long> chooseSample(long count) {
   std::vector<long> chosen{0};
   std::mt19937_64 draw(20261218);

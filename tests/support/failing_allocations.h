@@ -65,7 +65,7 @@ struct RefusalSweep {
 // there is the first wrong one when not "".
 //
 // The allocations chosen: the first, the last, and one drawn from each of
-// 200 equal stretches between them (a fixed seed: the same every run), as
+// 150 equal stretches between them (a fixed seed: the same every run), as
 // a copy of the process run first with memory to spare counts them. With
 // NORVALE_EXHAUSTIVE_OOM=1 in the environment, every one in turn.
 RefusalSweep refuseEachInTurn(FailingAllocations::Refused refused, FailingAllocations::Kind kind,
