@@ -2,8 +2,8 @@
 // starting an empty model, and exporting solids as 3MF or binary STL.
 #include "editor/editor.h"
 #include "editor/export_file.h"
+#include "heap/refusals.h"
 #include "kernel/heap_tuning.h"
-#include "kernel/refused_allocations.h"
 #include "model/mesh_check.h"
 #include "model/model_file.h"
 #include "model/stl_writer.h"
@@ -72,14 +72,14 @@ void Editor::load(const std::string& text) {
   // The file is read and rebuilt into a model of its own, which replaces the
   // editor's only when whole: a bad file, or memory running out half way
   // through the rebuild, leaves the editor's document as it was.
-  const unsigned long refusals = nk::refusedAllocations();
+  const unsigned long refusals = heap::refusals();
   Model loaded;
   std::set<int> bodies, sketches;
   loadModel(text, loaded.nextId, loaded.features, &bodies, &sketches);
   loaded.setFeatures(loaded.features);
   // An allocation the C library refused on the way may have changed what
   // was read or built, however it was reported: the open ran out of memory.
-  if (nk::refusedAllocations() != refusals) throw std::bad_alloc();
+  if (heap::refusals() != refusals) throw std::bad_alloc();
 
   activeTool->cancel();
   std::vector<std::vector<Feature>> undo, redo;

@@ -217,9 +217,22 @@ nk_mesh_data* meshShape(int handle, double linearDeflection, double angularDefle
     lists.edgeFirstPoint.push_back(static_cast<int>(lists.points.size() / 3));
     return packMesh(lists);
   };
+  // The triangles of a mesh that gave up stay on the stored shape until its
+  // next mesh; after memory ran out they may hold the whole reserve. They
+  // go as the call gives up, while it may still take from the reserve.
+  auto meshOrClear = [&] {
+    try {
+      MeshData data = mesh();
+      throwIfRefused();
+      return data;
+    } catch (...) {
+      BRepTools::Clean(record->shape);
+      throw;
+    }
+  };
   // Owned until the call is over: the mesh of a call that ran out of
   // memory (the mesher leaves out a face that did) is freed.
-  return guarded(MeshData(nullptr, nk_mesh_free), mesh).release();
+  return guarded(MeshData(nullptr, nk_mesh_free), meshOrClear).release();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "kernel/parallel_for.h"
 
+#include "heap/refusals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -16,8 +18,12 @@ void parallelFor(int count, unsigned threads, const std::function<void(int)>& bo
   std::atomic<bool> failed{false};
   std::mutex failureLock;
   std::exception_ptr failure;
-  // Each thread takes the next item not yet taken until none is left.
+  // Each thread takes the next item not yet taken until none is left. The
+  // items are the calling thread's work: what memory they are refused is
+  // charged to its account, and served as it is served.
+  heap::Account* const caller = heap::currentAccount();
   const auto work = [&] {
+    const heap::ChargeRefusalsTo charge(caller);
     try {
       for (int i = next++; i < count && !failed; i = next++) body(i);
     } catch (...) {

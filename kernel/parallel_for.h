@@ -12,7 +12,8 @@ namespace nk {
 // Runs body(i) once for every i in [0, count), on the calling thread and on
 // up to threads - 1 others, which have all ended when the call returns. The
 // first exception an item throws stops the items not yet begun and leaves
-// the call once the others have ended.
+// the call once the others have ended. Allocations refused to an item count
+// as refused to the calling thread (heap/refusals.h).
 void parallelFor(int count, unsigned threads, const std::function<void(int)>& body);
 
 }  // namespace nk

@@ -93,10 +93,11 @@ bool isOutOfMemory(const Standard_Failure& failure);
 
 // One kernel call on this thread, from its start to its end: guarded and
 // quietly make one around their body. A call during which the C library
-// refused an allocation ran out of memory, whatever Open CASCADE made of
-// the refusal; the refusals of calls nested in it count for the outermost.
-// While it runs, refused allocations are served from the reserve
-// (refused_allocations.h), so that it comes to its end.
+// refused an allocation charged to this thread's account (its own, and
+// those of the workers it runs; heap/refusals.h) ran out of memory,
+// whatever Open CASCADE made of the refusal; the refusals of calls nested
+// in it count for the outermost. While it runs, those refusals are served
+// from the reserve, so that it comes to its end.
 class KernelCall {
  public:
   KernelCall();

@@ -1,7 +1,7 @@
 // The process-wide shape table, the handle counter, the last-error text, and
 // the read-only queries on a stored shape.
 #include "kernel/nk.h"
-#include "kernel/refused_allocations.h"
+#include "heap/refusals.h"
 #include "kernel/shape_record.h"
 
 #include <BRepBndLib.hxx>
@@ -97,8 +97,8 @@ bool isOutOfMemory(const Standard_Failure& failure) {
 
 namespace {
 
-// The refusals counted when the outermost kernel call running on this
-// thread began, and whether one is running.
+// The refusals charged to this thread's account when the outermost kernel
+// call running on this thread began, and whether one is running.
 thread_local unsigned long refusalsAtStart = 0;
 thread_local bool callRunning = false;
 
@@ -106,19 +106,19 @@ thread_local bool callRunning = false;
 
 KernelCall::KernelCall() : outermost_(!callRunning) {
   if (!outermost_) return;
-  refusalsAtStart = refusedAllocations();
+  refusalsAtStart = heap::refusals();
   callRunning = true;
-  openReserve();
+  heap::openReserve();
 }
 
 KernelCall::~KernelCall() {
   if (!outermost_) return;
-  closeReserve();
+  heap::closeReserve();
   callRunning = false;
 }
 
 void throwIfRefused() {
-  if (callRunning && refusedAllocations() != refusalsAtStart) throw std::bad_alloc();
+  if (callRunning && heap::refusals() != refusalsAtStart) throw std::bad_alloc();
 }
 
 void setLastError(const std::string& text) {

@@ -1,6 +1,6 @@
 #include "model/model.h"
 
-#include "kernel/refused_allocations.h"
+#include "heap/refusals.h"
 #include "model/apply_feature.h"
 #include "model/model_error.h"
 
@@ -112,7 +112,7 @@ void Model::replay(size_t index) {
       // out is no fault of the step: it ends the whole replay. So does a
       // failure while the C library refused an allocation, which may be
       // what made the step fail, however it was reported.
-      const unsigned long refusals = nk::refusedAllocations();
+      const unsigned long refusals = heap::refusals();
       try {
         applyFeature(step, work);
       } catch (const ModelError& e) {
@@ -122,7 +122,7 @@ void Model::replay(size_t index) {
       } catch (const std::exception& e) {
         failure = e.what();
       }
-      if (failure && nk::refusedAllocations() != refusals) throw std::bad_alloc();
+      if (failure && heap::refusals() != refusals) throw std::bad_alloc();
     }
     built.push_back(work);
     failures.push_back(std::move(failure));

@@ -2,7 +2,7 @@
 #include "support/failing_allocations.h"
 #include "support/state_text.h"
 #include "editor/export_file.h"
-#include "kernel/refused_allocations.h"
+#include "heap/refusals.h"
 #include "model/file_io.h"
 #include "model/model_file.h"
 #include "run_command.h"
@@ -97,7 +97,7 @@ TEST_F(Document, ALoadThatRunsOutOfMemoryChangesNothing) {
 
   using nvtest::FailingAllocations;
   for (const auto kind : {FailingAllocations::kOperatorNew, FailingAllocations::kMallocFamily}) {
-    if (kind == FailingAllocations::kMallocFamily && !nk::kCountsRefusals) continue;  // a sanitizer's heap
+    if (kind == FailingAllocations::kMallocFamily && !heap::countsRefusals()) continue;  // a sanitizer's heap
     for (const auto refused : {FailingAllocations::kOnlyThatOne, FailingAllocations::kThatAndEveryLater}) {
       SCOPED_TRACE(std::string(kind == FailingAllocations::kOperatorNew ? "operator new" : "malloc family") +
                    (refused == FailingAllocations::kOnlyThatOne ? ", that one only" : ", that one and every later"));

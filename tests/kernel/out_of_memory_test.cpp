@@ -2,7 +2,9 @@
 // as std::bad_alloc, with nothing stored, no handle used up and the last
 // error as it was.
 #include "kernel/fixtures.h"
-#include "kernel/refused_allocations.h"
+#include "kernel/parallel_for.h"
+#include "heap/program_heap.h"
+#include "heap/refusals.h"
 #include "support/failing_allocations.h"
 
 #include <OSD_Parallel.hxx>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,21 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
        },
        nullptr},
       {"an allocation refused, and yet a result", [] { refusedAndCameThrough(); }, nullptr},
+      {"an allocation refused on a thread of the call's own loop",
+       [] {
+         // The calling thread holds on to its item until the other thread
+         // has run its own.
+         const std::thread::id caller = std::this_thread::get_id();
+         std::atomic<bool> refused{false};
+         nk::parallelFor(2, 2, [&](int) {
+           if (std::this_thread::get_id() != caller) {
+             refusedAndCameThrough();
+             refused = true;
+           }
+           while (!refused) std::this_thread::yield();
+         });
+       },
+       nullptr},
       {"an Open CASCADE failure on a worker", [] { onAWorker([] { throw Standard_Failure("no face"); }); },
        "kernel: Standard_Failure: no face"},
       {"an Open CASCADE failure on two workers", [] { onWorkers(2, [](int) { throw Standard_Failure("no face"); }); },
@@ -107,7 +127,7 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!nk::kCountsRefusals && std::string(c.what).find("refused") != std::string::npos) continue;
+    if (!heap::countsRefusals() && std::string(c.what).find("refused") != std::string::npos) continue;
     nk::setLastError("before");
     auto body = [&]() -> int {
       c.raise();
@@ -131,7 +151,7 @@ TEST(KernelOutOfMemory, OnlyRunningOutOfMemoryLeavesTheHandlers) {
 // frees and an alignment posix_memalign does not take are no refusal.
 // Outside a kernel call, a refusal answers null.
 TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
-  if (!nk::kCountsRefusals) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   volatile size_t huge = SIZE_MAX / 4;  // more than any address space
   const struct {
     const char* what;
@@ -164,9 +184,9 @@ TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
   };
   for (const auto& c : calls) {
     SCOPED_TRACE(c.what);
-    const unsigned long before = nk::refusedAllocations();
+    const unsigned long before = heap::refusals();
     EXPECT_EQ(c.call(), nullptr);
-    EXPECT_EQ(nk::refusedAllocations() - before, c.counted);
+    EXPECT_EQ(heap::refusals() - before, c.counted);
   }
 }
 
@@ -174,7 +194,7 @@ TEST(KernelOutOfMemory, EveryRefusalOfTheMallocFamilyCounts) {
 // zero-filled, and the call leaves as std::bad_alloc; once every block is
 // back, the next call finds the whole reserve again.
 TEST(KernelOutOfMemory, ACallRunsToItsEndOnTheReserve) {
-  if (!nk::kCountsRefusals) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   constexpr size_t kBlock = 20u << 20;
   void* first = nullptr;
   for (int call = 0; call < 2; ++call) {
@@ -267,3 +287,258 @@ TEST(KernelOutOfMemory, ACallThatRunsOutOfMemoryStoresNothing) {
 }
 
 }  // namespace
+
+// A mesh, a cut and a fillet that give up with memory refused from some
+// allocation of the malloc family on (as on a heap that ran out) finish on
+// the reserve, and leave nothing of themselves in it: what they left on
+// the stored shapes (a partial triangulation) is cleared, so the next call
+// that runs out finds the whole reserve again; the shapes still give what
+// they gave with memory to spare.
+TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+  const int pin = nvtest::storeCylinder(5, 5, 3, 20);
+  std::vector<std::string> names;
+  for (int i = 0; i < nk_edge_count(box); ++i) names.push_back(nk_edge_name(box, i));
+  std::vector<const char*> edges;
+  for (const std::string& name : names) edges.push_back(name.c_str());
+  auto triangles = [](nk_mesh_data* mesh) {
+    const int count = mesh ? mesh->triangleCount : -1;
+    nk_mesh_free(mesh);
+    return count;
+  };
+  auto volume = [](int h) {
+    const double v = h ? nk_volume(h) : -1;
+    nk_release(h);
+    return v;
+  };
+  const struct {
+    const char* what;
+    std::function<double()> call;  // what it gave: the same with memory to spare
+  } calls[] = {
+      {"mesh", [&] { return double(triangles(nk_mesh(pin, 0.001, 0.05))); }},
+      {"mesh on several threads", [&] { return double(triangles(nk_mesh_parallel(pin, 0.001, 0.05))); }},
+      {"cut", [&] { return volume(nk_boolean(box, pin, 1)); }},
+      {"fillet", [&] { return volume(nk_fillet(box, edges.data(), int(edges.size()), 1.0, "5")); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    const double spare = c.call();
+    ASSERT_GT(spare, 0);
+    const long start = nvtest::allocationCount(FailingAllocations::kMallocFamily);
+    ASSERT_EQ(c.call(), spare);
+    const long made = nvtest::allocationCount(FailingAllocations::kMallocFamily) - start;
+    for (long allowed = 0; allowed <= made; allowed += std::max(1L, made / 24)) {
+      SCOPED_TRACE(allowed);
+      ASSERT_TRUE(nvtest::runsOutOfMemory(allowed, FailingAllocations::kThatAndEveryLater, [&] { c.call(); },
+                                          FailingAllocations::kMallocFamily));
+      ASSERT_EQ(heap::reserveBlocksInUse(), 0);
+    }
+    EXPECT_EQ(c.call(), spare);
+  }
+  nk_release(pin);
+  nk_release(box);
+}
+
+// A thread that asks malloc for 64 TiB over and over while it lives.
+class GreedyThread {
+ public:
+  GreedyThread()
+      : thread_([this] {
+          volatile size_t huge = size_t(64) << 40;
+          while (!stop_) {
+            void* block = std::malloc(huge);
+            if (!block) ++refused;
+            std::free(block);
+          }
+        }) {}
+  ~GreedyThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<long> refused{0};
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A thread of its own (an update download, say) whose huge requests the C
+// library refuses fails no kernel call running meanwhile: fillets and
+// meshes, serial and on several threads, each repeated until the other
+// thread was refused during it, all give their result.
+TEST(KernelOutOfMemory, RefusalsOnAnUnrelatedThreadFailNoCall) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+  std::vector<std::string> names;
+  for (int i = 0; i < nk_edge_count(box); ++i) names.push_back(nk_edge_name(box, i));
+  std::vector<const char*> edges;
+  for (const std::string& name : names) edges.push_back(name.c_str());
+
+  const GreedyThread greedy;
+  const struct {
+    const char* what;
+    std::function<bool()> call;  // true when it gave its result
+  } calls[] = {
+      {"fillet",
+       [&] {
+         const int h = nk_fillet(box, edges.data(), int(edges.size()), 1.0, "5");
+         nk_release(h);
+         return h != 0;
+       }},
+      {"mesh",
+       [&] {
+         nk_mesh_data* mesh = nk_mesh(box, 0.001, 0.05);
+         nk_mesh_free(mesh);
+         return mesh != nullptr;
+       }},
+      {"mesh on several threads",
+       [&] {
+         nk_mesh_data* mesh = nk_mesh_parallel(box, 0.001, 0.05);
+         nk_mesh_free(mesh);
+         return mesh != nullptr;
+       }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    for (int overlapped = 0; overlapped < 10;) {
+      const long before = greedy.refused;
+      bool gave = false;
+      ASSERT_NO_THROW(gave = c.call());
+      ASSERT_TRUE(gave) << nk_last_error();
+      if (greedy.refused != before) ++overlapped;
+    }
+  }
+  nk_release(box);
+}
+
+// The tests' refusing allocator refuses each entry of the malloc family,
+// the aligned ones too, and aligned operator new, as the C library's
+// refusal would be: counted, and null, ENOMEM or std::bad_alloc outside a
+// kernel call.
+TEST(KernelOutOfMemory, TheRefusingAllocatorRefusesEveryEntry) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  struct alignas(64) Aligned {
+    unsigned char bytes[64];
+  };
+  const struct {
+    const char* what;
+    FailingAllocations::Kind kind;
+    std::function<bool()> refused;
+  } entries[] = {
+      {"malloc", FailingAllocations::kMallocFamily, [] { return std::malloc(8) == nullptr; }},
+      {"calloc", FailingAllocations::kMallocFamily, [] { return std::calloc(1, 8) == nullptr; }},
+      {"realloc", FailingAllocations::kMallocFamily, [] { return std::realloc(nullptr, 8) == nullptr; }},
+      {"memalign", FailingAllocations::kMallocFamily, [] { return memalign(64, 8) == nullptr; }},
+      {"aligned_alloc", FailingAllocations::kMallocFamily, [] { return aligned_alloc(64, 64) == nullptr; }},
+      {"posix_memalign", FailingAllocations::kMallocFamily,
+       [] {
+         void* block = nullptr;
+         return posix_memalign(&block, 64, 8) == ENOMEM && block == nullptr;
+       }},
+      {"operator new", FailingAllocations::kOperatorNew,
+       [] {
+         try {
+           char* volatile block = new char;  // volatile: no pair the compiler may leave out
+           delete block;
+         } catch (const std::bad_alloc&) {
+           return true;
+         }
+         return false;
+       }},
+      {"aligned operator new", FailingAllocations::kOperatorNew,
+       [] {
+         try {
+           Aligned* volatile block = new Aligned;
+           delete block;
+         } catch (const std::bad_alloc&) {
+           return true;
+         }
+         return false;
+       }},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.what);
+    const unsigned long before = heap::refusals();
+    bool refused = false;
+    {
+      const FailingAllocations refuse(0, FailingAllocations::kOnlyThatOne, e.kind);
+      refused = e.refused();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(heap::refusals() - before, 1u);
+  }
+}
+
+// A fork while another thread holds the reserve's lock (taking a block for
+// a call running out of memory, or giving the last one back) leaves the
+// child a reserve it can take from: each child takes a block and ends, or
+// is ended by its alarm if the lock stayed held.
+TEST(KernelOutOfMemory, AForkWhileTheReserveIsInUseLeavesItUsable) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  std::atomic<bool> stop{false};
+  std::thread taker([&] {
+    heap::openReserve();
+    while (!stop) std::free(heap::refusedMalloc(1 << 16));
+    heap::closeReserve();
+  });
+  int ended = 0;
+  for (bool hung = false; ended < 20 && !hung; ++ended) {
+    const pid_t copy = fork();
+    if (copy == 0) {
+      alarm(10);
+      heap::openReserve();
+      _exit(heap::refusedMalloc(64) ? 0 : 1);
+    }
+    ASSERT_GT(copy, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    hung = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+  stop = true;
+  taker.join();
+  EXPECT_EQ(ended, 20);
+}
+
+// A sweep refuses the first and the last of an operation's allocations and
+// a spread sample between them, each in a copy of its own; every one with
+// NORVALE_EXHAUSTIVE_OOM=1.
+TEST(KernelOutOfMemory, ASweepRefusesTheFirstTheLastAndASampleBetween) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  constexpr int kMade = 200;
+  static void* blocks[kMade];
+  static int refusedAt = -1;  // in a copy: the allocation refused
+  auto operation = [] {
+    for (int i = 0; i < kMade; ++i) {
+      blocks[i] = std::malloc(8);
+      if (!blocks[i]) {
+        refusedAt = i;
+        for (int k = 0; k < i; ++k) std::free(blocks[k]);
+        throw std::bad_alloc();
+      }
+    }
+    for (void* block : blocks) std::free(block);
+  };
+  // "Wrong" marks the copies that refused the first or the last.
+  auto check = [](bool outOfMemory) -> std::string {
+    if (outOfMemory != (refusedAt >= 0)) return "the outcome does not match the refusal";
+    return refusedAt == 0 || refusedAt == kMade - 1 ? "an end" : "";
+  };
+  const char* const before = std::getenv("NORVALE_EXHAUSTIVE_OOM");
+  const std::string kept = before ? before : "";
+  for (const bool exhaustive : {false, true}) {
+    SCOPED_TRACE(exhaustive ? "exhaustive" : "sampled");
+    setenv("NORVALE_EXHAUSTIVE_OOM", exhaustive ? "1" : "0", 1);
+    const nvtest::RefusalSweep sweep = nvtest::refuseEachInTurn(
+        FailingAllocations::kOnlyThatOne, FailingAllocations::kMallocFamily, operation, check);
+    EXPECT_EQ(sweep.made, kMade);
+    EXPECT_EQ(sweep.tried, exhaustive ? kMade : 152);
+    EXPECT_EQ(sweep.outOfMemory, sweep.tried);
+    EXPECT_EQ(sweep.wrong, 2) << sweep.firstWrong;
+  }
+  if (before) {
+    setenv("NORVALE_EXHAUSTIVE_OOM", kept.c_str(), 1);
+  } else {
+    unsetenv("NORVALE_EXHAUSTIVE_OOM");
+  }
+}

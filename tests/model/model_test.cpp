@@ -1,6 +1,5 @@
 #include "model/model.h"
-
-#include "kernel/refused_allocations.h"
+#include "heap/refusals.h"
 
 #include "step_fixtures.h"
 #include "support/failing_allocations.h"
@@ -434,7 +433,7 @@ TEST(Model, AnOperationThatRunsOutOfMemoryChangesNothing) {
 // std::bad_alloc and leaves the model as it was, without a call of the
 // callback, or gives the step its ordinary error, as with memory to spare.
 TEST(Model, AStepThatFailsWhileMemoryIsRefusedRunsOutOfMemory) {
-  if (!nk::kCountsRefusals) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   Model base;
   base.setFeatures({sketchStep(1, {circle(1, 0, 0, 5)})});
   base.addFeature(pushPull(2, regionRef(base.states.back(), 1), 10));

@@ -1,8 +1,10 @@
 #include "support/failing_allocations.h"
 
-#include "kernel/refused_allocations.h"
+#include "heap/program_heap.h"
+#include "heap/refusals.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -21,7 +25,8 @@ using nvtest::FailingAllocations;
 enum Mode {
   kOff,
   kArmed,           // a guard lives: `left` more, then refuse
-  kSweeping,        // refuseEachInTurn: fork at each, the copy refuses it
+  kSweeping,        // refuseEachInTurn: fork at each chosen, the copy refuses it
+  kCounting,        // in the copy that counts the sweep's allocations first
   kRefusedInACopy,  // in such a copy, after the refusal
 };
 
@@ -39,6 +44,12 @@ std::atomic<bool> refused{false};
 thread_local bool sweepThread = false;
 thread_local bool forking = false;
 nvtest::RefusalSweep* sweep = nullptr;
+long position = 0;  // the sweep's allocations so far
+// The allocations refused, in order, when not every one is: `sample` up to
+// `sampleEnd`, then every one from `tailFrom` on.
+const long* sample = nullptr;
+const long* sampleEnd = nullptr;
+long tailFrom = 0;
 char firstWrong[1024];
 int reportTo = -1;  // in a copy: where its outcome goes
 
@@ -95,12 +106,21 @@ void collectOldest() {
   std::memmove(pending, pending + 1, sizeof(Pending) * --inFlight);
 }
 
+// Whether the sweep refuses its allocation at `at`.
+bool chosen(long at) {
+  if (!sample) return true;
+  while (sample != sampleEnd && *sample < at) ++sample;
+  return (sample != sampleEnd && *sample == at) || at >= tailFrom;
+}
+
 // At an allocation of the sweep: a copy of the process refuses it and runs
 // on; this process grants it and goes on.
 bool forkAndRefuse() {
+  const long allocation = position++;
+  if (!chosen(allocation)) return false;
   forking = true;  // pipe, fork and the rest may allocate: not one of the sweep's
   if (inFlight == kInFlight) collectOldest();
-  const long allocation = sweep->tried++;
+  ++sweep->tried;
   int pipeEnds[2];
   const pid_t copy = pipe2(pipeEnds, O_CLOEXEC) == 0 ? fork() : -1;
   if (copy == 0) {
@@ -137,6 +157,9 @@ bool refuse(FailingAllocations::Kind kind) {
     }
     case kSweeping:
       return sweepThread && !forking && forkAndRefuse();
+    case kCounting:
+      if (sweepThread) ++position;
+      return false;
     case kRefusedInACopy:
       if (onlyOne.load(std::memory_order_relaxed)) return false;
       refuseThisOne();
@@ -145,17 +168,19 @@ bool refuse(FailingAllocations::Kind kind) {
   return false;
 }
 
-void* allocate(std::size_t size) {
+// operator new, plain or aligned (an alignment of 0: plain).
+void* allocate(std::size_t size, std::size_t alignment = 0) {
   if (refuse(FailingAllocations::kOperatorNew)) {
-    nk::countRefusal();  // as the C library's refusal under it would be
+    heap::countRefusal();  // as the C library's refusal under it would be
     throw std::bad_alloc();
   }
-  // From the C library's heap, past the malloc below, so that no allocation
-  // counts as both kinds; a sanitizer's heap is its own malloc.
-#ifdef NK_SANITIZER_HEAP
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  size = size ? size : 1;
+  // From the C library's heap, past the malloc family below, so that no
+  // allocation counts as both kinds; a sanitizer's heap is its own malloc.
+#ifdef NV_SANITIZER_HEAP
+  if (void* p = alignment ? memalign(alignment, size) : std::malloc(size)) return p;
 #else
-  if (void* p = nk::countedMalloc(size ? size : 1)) return p;
+  if (void* p = alignment ? heap::countedMemalign(alignment, size) : heap::countedMalloc(size)) return p;
 #endif
   throw std::bad_alloc();
 }
@@ -170,6 +195,62 @@ void writeAll(int to, const std::string& text) {
   }
 }
 
+// How many allocations of the sweep's kind `operation` makes on this
+// thread, counted in a copy of the process so that this one is left as it
+// was; -1 when the copy could not say.
+long countInACopy(const std::function<void()>& operation) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t copy = fork();
+  if (copy == 0) {
+    close(ends[0]);
+    position = 0;
+    sweepThread = true;
+    mode = kCounting;
+    try {
+      operation();
+    } catch (...) {
+    }
+    mode = kOff;
+    const long counted = position;
+    _exit(write(ends[1], &counted, sizeof counted) == sizeof counted ? 0 : 1);
+  }
+  close(ends[1]);
+  long counted = -1;
+  if (copy > 0) {
+    ssize_t got;
+    while ((got = read(ends[0], &counted, sizeof counted)) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof counted) counted = -1;
+    int status = 0;
+    while (waitpid(copy, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) counted = -1;
+  }
+  close(ends[0]);
+  return counted;
+}
+
+// The allocations a sampled sweep of `count` refuses besides the first and
+// the last: one drawn at random from each of kSampled equal stretches
+// between them, from a fixed seed so that every run refuses the same.
+constexpr long kSampled = 150;
+std::vector<long> chooseSample(long count) {
+  std::vector<long> chosen{0};
+  std::mt19937_64 draw(20261218);
+  const long inner = count - 2;  // the allocations between the first and the last
+  for (long k = 0; k < kSampled && inner > 0; ++k) {
+    const long from = 1 + inner * k / kSampled, to = 1 + inner * (k + 1) / kSampled;
+    if (to > from) chosen.push_back(from + static_cast<long>(draw() % static_cast<unsigned long>(to - from)));
+  }
+  return chosen;
+}
+
+bool exhaustive() {
+  const char* value = std::getenv("NORVALE_EXHAUSTIVE_OOM");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) { return allocate(size); }
@@ -178,26 +259,42 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
-#ifndef NK_SANITIZER_HEAP
-// These take the place of the kernel's forwarders, and answer a refusal as
-// those answer one of the C library. A size of zero is no allocation here
-// (realloc then frees), neither counted nor refused.
+#ifndef NV_SANITIZER_HEAP
+// These take the place of the program heap's forwarders, and answer a
+// refusal as those answer one of the C library. A size of zero is no
+// allocation here (realloc then frees), neither counted nor refused. The
+// heap's aligned_alloc and posix_memalign come through memalign here.
 extern "C" {
 
 void* malloc(std::size_t size) noexcept {
-  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedMalloc(size);
-  return nk::countedMalloc(size);
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedMalloc(size);
+  return heap::countedMalloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
-  if (count > 0 && size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedCalloc(count, size);
-  return nk::countedCalloc(count, size);
+  if (count > 0 && size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedCalloc(count, size);
+  return heap::countedCalloc(count, size);
 }
 
 void* realloc(void* block, std::size_t size) noexcept {
-  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return nk::refusedRealloc(block, size);
-  return nk::countedRealloc(block, size);
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedRealloc(block, size);
+  return heap::countedRealloc(block, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  if (size > 0 && refuse(FailingAllocations::kMallocFamily)) return heap::refusedMemalign(alignment, size);
+  return heap::countedMemalign(alignment, size);
 }
 
 }  // extern "C"
@@ -234,9 +331,23 @@ RefusalSweep refuseEachInTurn(FailingAllocations::Refused which, FailingAllocati
                               const std::function<void()>& operation,
                               const std::function<std::string(bool outOfMemory)>& check) {
   RefusalSweep result;
-  sweep = &result;
   onlyOne = which == FailingAllocations::kOnlyThatOne;
   chosenKind = kind;
+  std::vector<long> chosen;
+  if (!exhaustive()) {
+    const long count = countInACopy(operation);
+    if (count < 0) {
+      result.wrong = 1;
+      result.firstWrong = "the copy that counts the allocations did not say how many";
+      return result;
+    }
+    chosen = chooseSample(count);
+    sample = chosen.data();
+    sampleEnd = chosen.data() + chosen.size();
+    tailFrom = count - 1;  // the last, and any past it where this run makes more
+  }
+  sweep = &result;
+  position = 0;
   sweepThread = true;
   mode = kSweeping;
   bool outOfMemory = false;
@@ -253,6 +364,8 @@ RefusalSweep refuseEachInTurn(FailingAllocations::Refused which, FailingAllocati
   const bool inACopy = mode == kRefusedInACopy;
   mode = kOff;
   sweepThread = false;
+  sample = sampleEnd = nullptr;
+  result.made = position;
   if (!inACopy) {
     while (inFlight > 0) collectOldest();
   }

@@ -1,6 +1,9 @@
-#include "kernel/refused_allocations.h"
+#include "heap/program_heap.h"
+
+#include "heap/refusals.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -21,14 +24,23 @@ void* __libc_pvalloc(std::size_t size) noexcept;
 void __libc_free(void* block) noexcept;
 }
 
-namespace nk {
+namespace heap {
+
+// Lock-free and constant-initialised, like everything here: the C library
+// and the loader allocate before any constructor of this program runs, on
+// any thread, and the tests fork from inside an allocation.
+struct Account {
+  std::atomic<unsigned long> refused{0};
+  std::atomic<int> callsOpen{0};
+};
+static_assert(std::atomic<unsigned long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
 namespace {
 
-// Constant-initialised, like everything here: the C library and the loader
-// allocate before any constructor of this program runs.
-std::atomic<unsigned long> refused{0};
-static_assert(std::atomic<unsigned long>::is_always_lock_free);
-std::atomic<int> callsRunning{0};
+thread_local Account ownAccount;
+thread_local Account* charged = nullptr;  // another thread's, while working for it
+
+Account& account() { return charged ? *charged : ownAccount; }
 
 // The reserve: zero-filled address space, taken front to back and made
 // whole again once every block taken is back. Each block is preceded by a
@@ -44,15 +56,24 @@ std::size_t reserveUsed = 0;  // under the lock
 long reserveBlocks = 0;       // under the lock
 
 // The reserve is only taken after memory ran out, and briefly: a spin lock
-// that allocates nothing is enough.
+// that allocates nothing is enough. A fork takes it first and both sides
+// let it go, so that the child never finds it held by a thread it lacks,
+// nor the reserve half updated.
+void lockReserve() {
+  while (reserveLock.test_and_set(std::memory_order_acquire)) {
+  }
+}
+void unlockReserve() { reserveLock.clear(std::memory_order_release); }
+
 class ReserveLock {
  public:
-  ReserveLock() {
-    while (reserveLock.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~ReserveLock() { reserveLock.clear(std::memory_order_release); }
+  ReserveLock() { lockReserve(); }
+  ~ReserveLock() { unlockReserve(); }
 };
+
+__attribute__((constructor)) void holdTheReserveAcrossFork() {
+  pthread_atfork(lockReserve, unlockReserve, unlockReserve);
+}
 
 std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
 
@@ -63,7 +84,7 @@ bool inReserve(const void* block) {
 }
 
 void* fromReserve(std::size_t size, std::size_t alignment) {
-  if (callsRunning.load(std::memory_order_relaxed) == 0) return nullptr;
+  if (account().callsOpen.load(std::memory_order_relaxed) == 0) return nullptr;
   alignment = std::max(alignment, kHeader);
   if (size > kReserveBytes || alignment > 4096 || (alignment & (alignment - 1)) != 0) return nullptr;
   size = roundUp(std::max<std::size_t>(size, 1), kHeader);
@@ -99,20 +120,34 @@ void* moveBlock(void* block, void* moved, std::size_t size) {
   return moved;
 }
 
-void* refusedAligned(std::size_t alignment, std::size_t size) {
-  countRefusal();
-  return fromReserve(size, alignment);
-}
-
 }  // namespace
 
-unsigned long refusedAllocations() noexcept { return refused.load(std::memory_order_relaxed); }
+#ifdef NV_SANITIZER_HEAP
+bool countsRefusals() noexcept { return false; }
+#else
+bool countsRefusals() noexcept { return true; }
+#endif
 
-void countRefusal() noexcept { refused.fetch_add(1, std::memory_order_relaxed); }
+unsigned long refusals() noexcept { return account().refused.load(std::memory_order_relaxed); }
 
-void openReserve() noexcept { callsRunning.fetch_add(1, std::memory_order_relaxed); }
+void countRefusal() noexcept { account().refused.fetch_add(1, std::memory_order_relaxed); }
 
-void closeReserve() noexcept { callsRunning.fetch_sub(1, std::memory_order_relaxed); }
+Account* currentAccount() noexcept { return &account(); }
+
+Account* chargeRefusalsTo(Account* to) noexcept {
+  Account* const before = charged;
+  charged = to;
+  return before;
+}
+
+void openReserve() noexcept { account().callsOpen.fetch_add(1, std::memory_order_relaxed); }
+
+void closeReserve() noexcept { account().callsOpen.fetch_sub(1, std::memory_order_relaxed); }
+
+long reserveBlocksInUse() noexcept {
+  const ReserveLock lock;
+  return reserveBlocks;
+}
 
 void* countedMalloc(std::size_t size) noexcept {
   if (void* block = __libc_malloc(size)) return block;
@@ -138,6 +173,11 @@ void* countedRealloc(void* block, std::size_t size) noexcept {
   return size > 0 ? refusedRealloc(block, size) : nullptr;
 }
 
+void* countedMemalign(std::size_t alignment, std::size_t size) noexcept {
+  if (void* block = __libc_memalign(alignment, size)) return block;
+  return size > 0 ? refusedMemalign(alignment, size) : nullptr;
+}
+
 void* refusedMalloc(std::size_t size) noexcept {
   countRefusal();
   return fromReserve(size, kHeader);
@@ -155,32 +195,36 @@ void* refusedRealloc(void* block, std::size_t size) noexcept {
   return moveBlock(block, fromReserve(size, kHeader), size);
 }
 
-}  // namespace nk
+void* refusedMemalign(std::size_t alignment, std::size_t size) noexcept {
+  countRefusal();
+  return fromReserve(size, alignment);
+}
 
-#ifndef NK_SANITIZER_HEAP
+}  // namespace heap
 
-// The process's malloc family. The heap stays the C library's, so its
-// statistics and tuning need no forwarder.
+#ifndef NV_SANITIZER_HEAP
+
+// The process's malloc family.
 extern "C" {
 
-__attribute__((weak)) void* malloc(std::size_t size) noexcept { return nk::countedMalloc(size); }
+__attribute__((weak)) void* malloc(std::size_t size) noexcept { return heap::countedMalloc(size); }
 
 __attribute__((weak)) void* calloc(std::size_t count, std::size_t size) noexcept {
-  return nk::countedCalloc(count, size);
+  return heap::countedCalloc(count, size);
 }
 
 __attribute__((weak)) void* realloc(void* block, std::size_t size) noexcept {
-  return nk::countedRealloc(block, size);
+  return heap::countedRealloc(block, size);
 }
 
-__attribute__((weak)) void free(void* block) noexcept { nk::release(block); }
+__attribute__((weak)) void free(void* block) noexcept { heap::release(block); }
 
 __attribute__((weak)) void* memalign(std::size_t alignment, std::size_t size) noexcept {
-  if (void* block = __libc_memalign(alignment, size)) return block;
-  return size > 0 ? nk::refusedAligned(alignment, size) : nullptr;
+  return heap::countedMemalign(alignment, size);
 }
 
-// The C library's aligned_alloc is its memalign.
+// The C library's aligned_alloc is its memalign; so is the one here, and
+// posix_memalign's, through whichever memalign the program has.
 __attribute__((weak)) void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
   return memalign(alignment, size);
 }
@@ -200,12 +244,12 @@ __attribute__((weak)) int posix_memalign(void** out, std::size_t alignment, std:
 
 __attribute__((weak)) void* valloc(std::size_t size) noexcept {
   if (void* block = __libc_valloc(size)) return block;
-  return size > 0 ? nk::refusedAligned(4096, size) : nullptr;
+  return size > 0 ? heap::refusedMemalign(4096, size) : nullptr;
 }
 
 __attribute__((weak)) void* pvalloc(std::size_t size) noexcept {
   if (void* block = __libc_pvalloc(size)) return block;
-  return size > 0 ? nk::refusedAligned(4096, nk::roundUp(size, 4096)) : nullptr;
+  return size > 0 ? heap::refusedMemalign(4096, heap::roundUp(size, 4096)) : nullptr;
 }
 
 }  // extern "C"
