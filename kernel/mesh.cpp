@@ -13,6 +13,8 @@
 #include <GCPnts_TangentialDeflection.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopLoc_Location.hxx>
@@ -25,6 +27,10 @@
 
 namespace nk {
 namespace {
+
+// Two boundary edges leaving a vertex closer than this (radians) make a
+// cusp there.
+constexpr double kCuspAngle = 1e-3;
 
 struct MeshLists {
   std::vector<float> positions;
@@ -77,13 +83,35 @@ void closeFaceLists(MeshLists& out) {
   out.faceFirstTriangle.push_back(static_cast<int>(out.triangleFace.size()));
 }
 
-// Whether the face's boundary touches itself: a vertex where more than two
-// of its edges meet, as at the cusp of a crescent.
+// Whether the face's boundary has a cusp: a vertex where more than two of
+// its edges meet (a boundary that touches itself), or where two of them
+// leave in one direction (a circle touching another from inside, cut off
+// there by a third curve).
 bool hasCusp(const TopoDS_Face& face) {
   TopTools_IndexedDataMapOfShapeListOfShape edgesAt;
   TopExp::MapShapesAndUniqueAncestors(face, TopAbs_VERTEX, TopAbs_EDGE, edgesAt);
   for (int i = 1; i <= edgesAt.Extent(); ++i) {
     if (edgesAt(i).Extent() > 2) return true;
+    const TopoDS_Vertex& vertex = TopoDS::Vertex(edgesAt.FindKey(i));
+    std::vector<gp_Dir> away;
+    for (const TopoDS_Shape& shape : edgesAt(i)) {
+      const TopoDS_Edge& edge = TopoDS::Edge(shape);
+      const BRepAdaptor_Curve curve(edge);
+      for (const bool atFirst : {true, false}) {
+        const TopoDS_Vertex end = atFirst ? TopExp::FirstVertex(edge) : TopExp::LastVertex(edge);
+        if (!end.IsSame(vertex)) continue;
+        gp_Pnt point;
+        gp_Vec tangent;
+        curve.D1(atFirst ? curve.FirstParameter() : curve.LastParameter(), point, tangent);
+        if (tangent.Magnitude() <= gp::Resolution()) continue;
+        away.emplace_back(atFirst ? tangent : -tangent);
+      }
+    }
+    for (size_t a = 0; a < away.size(); ++a) {
+      for (size_t b = a + 1; b < away.size(); ++b) {
+        if (away[a].Angle(away[b]) < kCuspAngle) return true;
+      }
+    }
   }
   return false;
 }
