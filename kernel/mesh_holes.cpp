@@ -1,6 +1,7 @@
 #include "kernel/mesh_holes.h"
 
 #include "kernel/position_key.h"
+#include "kernel/unmatched_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 namespace nk {
 namespace {
 
+using nv::DirectedEdge;
+using nv::appendUnmatchedEdges;
 using nv::edgeKey;
 using nv::PositionHash;
 using nv::PositionKey;
@@ -296,34 +299,6 @@ HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
   return fill;
 }
 
-// Appends to `out` the edges (lower vertex << 32 | higher) listed more often
-// in one direction than in the other, once for each edge too many, as
-// from -> to pairs running the way of the surplus: `upward` holds the edges
-// that run from their lower vertex to the higher, `downward` the others.
-// Both lists are sorted here.
-void surplusEdges(std::vector<uint64_t>& upward, std::vector<uint64_t>& downward,
-                  std::vector<std::pair<uint32_t, uint32_t>>& out) {
-  std::sort(upward.begin(), upward.end());
-  std::sort(downward.begin(), downward.end());
-  size_t i = 0, j = 0;
-  while (i < upward.size() || j < downward.size()) {
-    if (j == downward.size() || (i < upward.size() && upward[i] < downward[j])) {
-      out.emplace_back(static_cast<uint32_t>(upward[i] >> 32), static_cast<uint32_t>(upward[i]));
-      ++i;
-    } else if (i == upward.size() || downward[j] < upward[i]) {
-      out.emplace_back(static_cast<uint32_t>(downward[j]), static_cast<uint32_t>(downward[j] >> 32));
-      ++j;
-    } else {
-      ++i, ++j;
-    }
-  }
-}
-
-void addEdge(uint32_t from, uint32_t to, std::vector<uint64_t>& upward, std::vector<uint64_t>& downward) {
-  if (from < to) upward.push_back(edgeKey(from, to));
-  else downward.push_back(edgeKey(to, from));
-}
-
 }  // namespace
 
 // Within a face the vertices are the face's own, one per point, so its edges
@@ -334,11 +309,7 @@ void addEdge(uint32_t from, uint32_t to, std::vector<uint64_t>& upward, std::vec
 bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& indices,
                   const std::vector<int>& triangleFace) {
   const size_t triangles = indices.size() / 3;
-  std::vector<std::pair<uint32_t, uint32_t>> boundary;
-  // A face's edges bucketed by their lower vertex (a counting sort over the
-  // face's own vertex numbers), each as its other vertex with the direction
-  // in its lowest bit; pairs are then found within a bucket of a few.
-  std::vector<uint32_t> bucketStart, bucketFill, entries;
+  std::vector<DirectedEdge> boundary;
   for (size_t first = 0, end = 0; first < triangles; first = end) {
     end = first;
     uint32_t low = UINT32_MAX, high = 0;
@@ -348,59 +319,31 @@ bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& i
         high = std::max(high, static_cast<uint32_t>(indices[3 * end + k]));
       }
     }
-    bucketStart.assign(size_t{high - low} + 2, 0);
-    const auto forEachEdge = [&](const auto& visit) {
-      for (size_t t = first; t < end; ++t) {
-        for (int k = 0; k < 3; ++k) {
-          visit(static_cast<uint32_t>(indices[3 * t + k]), static_cast<uint32_t>(indices[3 * t + (k + 1) % 3]));
-        }
-      }
-    };
-    bool degenerate = false;
-    forEachEdge([&](uint32_t from, uint32_t to) {
-      degenerate |= from == to;
-      ++bucketStart[std::min(from, to) - low + 1];
-    });
-    if (degenerate) return false;
-    for (size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
-    entries.resize(bucketStart.back());
-    bucketFill.assign(bucketStart.begin(), bucketStart.end() - 1);
-    forEachEdge([&](uint32_t from, uint32_t to) {
-      const uint32_t lower = std::min(from, to), other = std::max(from, to);
-      entries[bucketFill[lower - low]++] = (other - low) << 1 | (from < to ? 0u : 1u);
-    });
-    for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
-      uint32_t* begin = entries.data() + bucketStart[b];
-      uint32_t* stop = entries.data() + bucketStart[b + 1];
-      std::sort(begin, stop);
-      // Sorted, the two directions of one edge stand side by side: each
-      // upward entry cancels one downward entry right after it.
-      for (uint32_t* e = begin; e < stop;) {
-        uint32_t* same = e;
-        int balance = 0;
-        for (; same < stop && (*same >> 1) == (*e >> 1); ++same) balance += (*same & 1) ? -1 : 1;
-        const uint32_t lower = static_cast<uint32_t>(b) + low, other = (*e >> 1) + low;
-        for (; balance > 0; --balance) boundary.emplace_back(lower, other);
-        for (; balance < 0; ++balance) boundary.emplace_back(other, lower);
-        e = same;
-      }
-    }
+    appendUnmatchedEdges(
+        low, high - low + 1,
+        [&](const auto& visit) {
+          for (size_t t = first; t < end; ++t) {
+            for (int k = 0; k < 3; ++k) {
+              visit(static_cast<uint32_t>(indices[3 * t + k]), static_cast<uint32_t>(indices[3 * t + (k + 1) % 3]));
+            }
+          }
+        },
+        boundary);
   }
-  std::vector<uint64_t> upward, downward;
   std::unordered_map<PositionKey, uint32_t, PositionHash> firstAt;
   const auto weld = [&](uint32_t v) {
     const float* p = &positions[3 * size_t{v}];
     return firstAt.emplace(positionKey(p), v).first->second;
   };
-  // An edge whose ends are one point (along a pole, where a face's nodes
-  // coincide) drops out, as the triangles that collapse do in holeFills.
-  for (const auto& [from, to] : boundary) {
-    const uint32_t a = weld(from), b = weld(to);
-    if (a != b) addEdge(a, b, upward, downward);
-  }
-  boundary.clear();
-  surplusEdges(upward, downward, boundary);
-  return boundary.empty();
+  for (DirectedEdge& edge : boundary) edge = {weld(edge.from), weld(edge.to)};
+  std::vector<DirectedEdge> open;
+  appendUnmatchedEdges(
+      0, static_cast<uint32_t>(positions.size() / 3),
+      [&](const auto& visit) {
+        for (const DirectedEdge& edge : boundary) visit(edge.from, edge.to);
+      },
+      open);
+  return open.empty();
 }
 
 std::vector<HoleFill> holeFills(const std::vector<float>& positions,
@@ -415,23 +358,21 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
     return corner(t, 0) == corner(t, 1) || corner(t, 1) == corner(t, 2) || corner(t, 2) == corner(t, 0);
   };
 
-  std::unordered_map<uint64_t, int> uses;
-  uses.reserve(indices.size());
-  for (size_t t = 0; t < triangles; ++t) {
-    if (collapsed(t)) continue;
-    for (int k = 0; k < 3; ++k) ++uses[edgeKey(corner(t, k), corner(t, (k + 1) % 3))];
-  }
-  // Each edge no edge runs back along asks for its reverse, as often as it
-  // is short of partners.
+  std::vector<DirectedEdge> open;
+  appendUnmatchedEdges(
+      0, static_cast<uint32_t>(welded.size()),
+      [&](const auto& visit) {
+        for (size_t t = 0; t < triangles; ++t) {
+          for (int k = 0; k < 3; ++k) visit(corner(t, k), corner(t, (k + 1) % 3));
+        }
+      },
+      open);
+  // Each edge no edge runs back along asks for its reverse.
   std::unordered_map<uint32_t, std::vector<uint32_t>> next;
   std::unordered_set<uint64_t> unmatched;
-  for (const auto& [key, count] : uses) {
-    const uint32_t from = static_cast<uint32_t>(key >> 32), to = static_cast<uint32_t>(key);
-    const auto back = uses.find(edgeKey(to, from));
-    const int missing = count - (back == uses.end() ? 0 : back->second);
-    if (missing <= 0) continue;
-    unmatched.insert(key);
-    for (int i = 0; i < missing; ++i) next[to].push_back(from);
+  for (const DirectedEdge& edge : open) {
+    unmatched.insert(edgeKey(edge.from, edge.to));
+    next[edge.to].push_back(edge.from);
   }
   if (next.empty()) return {};
 

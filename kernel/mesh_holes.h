@@ -32,10 +32,9 @@ struct HoleFill {
 };
 
 // Whether every directed edge of the triangles (laid out as below) is met by
-// as many running the other way, vertices at exactly the same position
-// being one and edges whose ends are one point left out. Triangles must be
-// grouped by face, each face on vertices of its own, as the kernel's meshes
-// are; a triangle with a repeated vertex number counts as a hole.
+// as many running the other way (unmatched_edges.h), vertices at exactly the
+// same position being one. Triangles must be grouped by face, each face on
+// vertices of its own, as the kernel's meshes are.
 bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& indices,
                   const std::vector<int>& triangleFace);
 
