@@ -177,14 +177,18 @@ void closeHoles(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces
   const std::vector<BareFace> cusped = cuspFaces(faces);
   std::vector<bool> isCusped(faces.size(), false);
   for (const BareFace& face : cusped) isCusped[static_cast<size_t>(face.face)] = true;
+  // The triangles of the other faces (all of them, in the common case of no
+  // cusp face, without a copy).
   std::vector<int> indices, triangleFace;
-  for (size_t t = 0; t < lists.triangleFace.size(); ++t) {
+  for (size_t t = 0; !cusped.empty() && t < lists.triangleFace.size(); ++t) {
     if (isCusped[static_cast<size_t>(lists.triangleFace[t])]) continue;
     indices.insert(indices.end(), lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t),
                    lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t + 1));
     triangleFace.push_back(lists.triangleFace[t]);
   }
-  const std::vector<HoleFill> fills = holeFills(lists.positions, indices, triangleFace, cusped, linear);
+  const std::vector<HoleFill> fills =
+      holeFills(lists.positions, cusped.empty() ? lists.indices : indices,
+                cusped.empty() ? lists.triangleFace : triangleFace, cusped, linear);
   if (fills.empty()) return;
   std::vector<bool> replaced(faces.size(), false);
   for (const HoleFill& fill : fills) replaced[static_cast<size_t>(fill.face)] = isCusped[static_cast<size_t>(fill.face)];
