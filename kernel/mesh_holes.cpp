@@ -151,9 +151,9 @@ bool crossesSide(const Ring& ring, uint32_t p, uint32_t q, const P2& from, const
 // Joins a hole (clockwise) into the ring around it (counter-clockwise) by a
 // cut from the hole's rightmost point to the nearest point of the ring it
 // sees, run along both ways: the ring then bounds the area between them
-// alone. `others` are the holes still to join, which the cut may not cross
-// either. False when no point of the ring is in sight.
-bool joinHole(Ring& outer, const Ring& hole, const std::vector<Ring>& others) {
+// alone. The holes from `others` to `end` are still to join, and the cut may
+// not cross them either. False when no point of the ring is in sight.
+bool joinHole(Ring& outer, const Ring& hole, const Ring* others, const Ring* end) {
   size_t m = 0;
   for (size_t i = 1; i < hole.flat.size(); ++i) {
     if (hole.flat[i].x > hole.flat[m].x) m = i;
@@ -173,7 +173,7 @@ bool joinHole(Ring& outer, const Ring& hole, const std::vector<Ring>& others) {
     if (!(turn(before, at, after) > 0 ? left && leftAfter : left || leftAfter)) continue;
     const uint32_t p = outer.ids[j], q = hole.ids[m];
     if (crossesSide(outer, p, q, at, from) || crossesSide(hole, p, q, at, from)) continue;
-    if (std::any_of(others.begin(), others.end(),
+    if (std::any_of(others, end,
                     [&](const Ring& other) { return crossesSide(other, p, q, at, from); })) {
       continue;
     }
@@ -285,7 +285,7 @@ HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
     for (size_t h = 0; joined && h < inside.size(); ++h) {
       area += twiceArea(inside[h].flat) / 2;
       boundary += length(inside[h].flat);
-      joined = joinHole(ring, inside[h], std::vector<Ring>(inside.begin() + static_cast<std::ptrdiff_t>(h) + 1, inside.end()));
+      joined = joinHole(ring, inside[h], inside.data() + h + 1, inside.data() + inside.size());
     }
     if (!joined) continue;
     const std::vector<gp_XYZ> corners = clipEars(ring);

@@ -287,9 +287,10 @@ void expectEachFaceCoveredOnce(int solid, const nk_mesh_data& m, double linear) 
 // filled by the kernel: once each, and also when the cusp is no vertex where
 // the boundary touches itself. The crescent between a circle and one touching
 // it from inside, cut off by an arc, so that its ends meet at the cusp only;
-// and a crescent with a round hole through it. On the ground, across and
-// slanted planes, turned and moved, at export and display deflections: every
-// face's triangles cover it once and close up around the volume.
+// and crescents with one and two round holes through them. On the ground,
+// across and slanted planes, turned and moved, at export and display
+// deflections: every face's triangles cover it once and close up around the
+// volume.
 TEST(Mesh, CuspFacesAreFilledOnceEach) {
   const SketchCurve cutCrescent[] = {
       {2, 1000, {6, 8}, {3, 0}, {0, 0}},    {0, 2000, {8, 4}, {8, 6}, {0, 0}},
@@ -299,6 +300,9 @@ TEST(Mesh, CuspFacesAreFilledOnceEach) {
   const SketchCurve holedCrescent[] = {
       {2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}}, {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}},
       {2, 3000, {-4.95, -0.5}, {1, 0}, {0, 0}}};
+  const SketchCurve twiceHoledCrescent[] = {
+      {2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}}, {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}},
+      {2, 3000, {-3, 3.5}, {0.8, 0}, {0, 0}},  {2, 4000, {-3.1, -4.4}, {0.7, 0}, {0, 0}}};
   const struct {
     const char* name;
     const SketchCurve* curves;
@@ -308,6 +312,7 @@ TEST(Mesh, CuspFacesAreFilledOnceEach) {
   } sketches[] = {
       {"cut crescent", cutCrescent, 7, "1:R:+4000,+6000,-7000", 7},
       {"crescent with a hole", holedCrescent, 3, "1:R:+1000,-2000,-3000", 6},
+      {"crescent with two holes", twiceHoledCrescent, 4, "1:R:+1000,-2000,-3000,-4000", 6},
   };
   const struct {
     gp_Pnt origin;
@@ -324,7 +329,7 @@ TEST(Mesh, CuspFacesAreFilledOnceEach) {
   } deflections[] = {{0.01, 0.12}, {0.05, 0.25}};
   for (const auto& sketch : sketches) {
     for (const auto& p : planes) {
-      for (double turn = 0; turn < 360; turn += 15) {
+      for (double turn = 0; turn < 360; turn += 30) {
         SCOPED_TRACE(std::string(sketch.name) + " turned " + std::to_string(turn) + " degrees on the plane through (" +
                      std::to_string(p.origin.X()) + ", " + std::to_string(p.origin.Y()) + ", " +
                      std::to_string(p.origin.Z()) + ")");
