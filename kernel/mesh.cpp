@@ -13,6 +13,8 @@
 #include <GCPnts_TangentialDeflection.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopLoc_Location.hxx>
@@ -25,6 +27,10 @@
 
 namespace nk {
 namespace {
+
+// Two boundary edges leaving a vertex closer than this (radians) make a
+// cusp there.
+constexpr double kCuspAngle = 1e-3;
 
 struct MeshLists {
   std::vector<float> positions;
@@ -77,42 +83,65 @@ void closeFaceLists(MeshLists& out) {
   out.faceFirstTriangle.push_back(static_cast<int>(out.triangleFace.size()));
 }
 
-// Whether the face's boundary touches itself: a vertex where more than two
-// of its edges meet, as at the cusp of a crescent.
+// Whether the face's boundary has a cusp: a vertex where more than two of
+// its edges meet (a boundary that touches itself), or where two of them
+// leave in one direction (a circle touching another from inside, cut off
+// there by a third curve).
 bool hasCusp(const TopoDS_Face& face) {
   TopTools_IndexedDataMapOfShapeListOfShape edgesAt;
   TopExp::MapShapesAndUniqueAncestors(face, TopAbs_VERTEX, TopAbs_EDGE, edgesAt);
   for (int i = 1; i <= edgesAt.Extent(); ++i) {
     if (edgesAt(i).Extent() > 2) return true;
+    const TopoDS_Vertex& vertex = TopoDS::Vertex(edgesAt.FindKey(i));
+    std::vector<gp_Dir> away;
+    for (const TopoDS_Shape& shape : edgesAt(i)) {
+      const TopoDS_Edge& edge = TopoDS::Edge(shape);
+      const BRepAdaptor_Curve curve(edge);
+      for (const bool atFirst : {true, false}) {
+        const TopoDS_Vertex end = atFirst ? TopExp::FirstVertex(edge) : TopExp::LastVertex(edge);
+        if (!end.IsSame(vertex)) continue;
+        gp_Pnt point;
+        gp_Vec tangent;
+        curve.D1(atFirst ? curve.FirstParameter() : curve.LastParameter(), point, tangent);
+        if (tangent.Magnitude() <= gp::Resolution()) continue;
+        away.emplace_back(atFirst ? tangent : -tangent);
+      }
+    }
+    for (size_t a = 0; a < away.size(); ++a) {
+      for (size_t b = a + 1; b < away.size(); ++b) {
+        if (away[a].Angle(away[b]) < kCuspAngle) return true;
+      }
+    }
   }
   return false;
 }
 
-// The flat faces with a cusp that the mesher left without a single triangle.
-// Any other face without triangles is not the cusp's doing (the mesher also
-// gives up on a face when memory runs out), and stays as it is.
-std::vector<BareFace> bareFaces(const std::vector<TopoDS_Face>& faces, const MeshLists& lists) {
-  std::vector<BareFace> bare;
+// The flat faces whose boundary has a cusp. The mesher leaves such a face
+// bare, or leaves gaps in it and folds triangles over each other near the
+// cusp, so the kernel fills it from its boundary instead.
+std::vector<BareFace> cuspFaces(const std::vector<TopoDS_Face>& faces) {
+  std::vector<BareFace> cusped;
   for (size_t i = 0; i < faces.size(); ++i) {
-    if (lists.faceFirstTriangle[i] != lists.faceFirstTriangle[i + 1] || !hasCusp(faces[i])) continue;
     const BRepAdaptor_Surface surface(faces[i]);
-    if (surface.GetType() != GeomAbs_Plane) continue;
+    if (surface.GetType() != GeomAbs_Plane || !hasCusp(faces[i])) continue;
     const gp_Pln plane = surface.Plane();
     gp_XYZ normal = plane.Axis().Direction().XYZ();
     if (faces[i].Orientation() == TopAbs_REVERSED) normal.Reverse();
-    bare.push_back({static_cast<int>(i), plane.Location().XYZ(), normal});
+    cusped.push_back({static_cast<int>(i), plane.Location().XYZ(), normal});
   }
-  return bare;
+  return cusped;
 }
 
-// The lists with each fill's triangles after its face's own, on vertices of
-// their own that carry the face's normal, so that a face's triangles and
-// vertices stay together.
-MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills) {
+// The lists with the faces marked in `replaced` left out and each fill's
+// triangles after its face's own, on vertices of their own that carry the
+// face's normal, so that a face's triangles and vertices stay together.
+MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills, const std::vector<bool>& replaced) {
   MeshLists out;
   const size_t faces = lists.faceFirstVertex.size() - 1;
   for (size_t f = 0; f < faces; ++f) {
-    const int firstVertex = lists.faceFirstVertex[f], endVertex = lists.faceFirstVertex[f + 1];
+    const int firstVertex = lists.faceFirstVertex[f];
+    const int endVertex = replaced[f] ? firstVertex : lists.faceFirstVertex[f + 1];
+    const int endTriangle = replaced[f] ? lists.faceFirstTriangle[f] : lists.faceFirstTriangle[f + 1];
     const int shift = static_cast<int>(out.positions.size() / 3) - firstVertex;
     out.faceFirstVertex.push_back(static_cast<int>(out.positions.size() / 3));
     out.faceFirstTriangle.push_back(static_cast<int>(out.triangleFace.size()));
@@ -120,7 +149,7 @@ MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills) 
                          lists.positions.begin() + 3 * endVertex);
     out.normals.insert(out.normals.end(), lists.normals.begin() + 3 * firstVertex,
                        lists.normals.begin() + 3 * endVertex);
-    for (int t = lists.faceFirstTriangle[f]; t < lists.faceFirstTriangle[f + 1]; ++t) {
+    for (int t = lists.faceFirstTriangle[f]; t < endTriangle; ++t) {
       for (int k = 0; k < 3; ++k) out.indices.push_back(lists.indices[3 * t + k] + shift);
       out.triangleFace.push_back(static_cast<int>(f));
     }
@@ -138,16 +167,32 @@ MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills) 
   return out;
 }
 
-// A solid's mesh with the holes the mesher left at cusps closed (see
-// mesh_holes.h). Other shapes (sketch regions) have open boundaries by
-// nature and are left as they are.
+// A solid's mesh with the holes the mesher left at cusps closed and its flat
+// cusp faces filled anew (see mesh_holes.h); a cusp face the fill cannot
+// cover keeps the mesher's triangles. Other shapes (sketch regions) have
+// open boundaries by nature and are left as they are.
 void closeHoles(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces, double linear,
                 MeshLists& lists) {
   if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return;
+  const std::vector<BareFace> cusped = cuspFaces(faces);
+  std::vector<bool> isCusped(faces.size(), false);
+  for (const BareFace& face : cusped) isCusped[static_cast<size_t>(face.face)] = true;
+  // The triangles of the other faces (all of them, in the common case of no
+  // cusp face, without a copy).
+  std::vector<int> indices, triangleFace;
+  for (size_t t = 0; !cusped.empty() && t < lists.triangleFace.size(); ++t) {
+    if (isCusped[static_cast<size_t>(lists.triangleFace[t])]) continue;
+    indices.insert(indices.end(), lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t),
+                   lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t + 1));
+    triangleFace.push_back(lists.triangleFace[t]);
+  }
   const std::vector<HoleFill> fills =
-      holeFills(lists.positions, lists.indices, lists.triangleFace, bareFaces(faces, lists), linear);
+      holeFills(lists.positions, cusped.empty() ? lists.indices : indices,
+                cusped.empty() ? lists.triangleFace : triangleFace, cusped, linear);
   if (fills.empty()) return;
-  MeshLists filled = withFills(lists, fills);
+  std::vector<bool> replaced(faces.size(), false);
+  for (const HoleFill& fill : fills) replaced[static_cast<size_t>(fill.face)] = isCusped[static_cast<size_t>(fill.face)];
+  MeshLists filled = withFills(lists, fills, replaced);
   lists.positions.swap(filled.positions);
   lists.normals.swap(filled.normals);
   lists.indices.swap(filled.indices);

@@ -1,6 +1,7 @@
 #include "kernel/mesh_closure.h"
 
 #include "kernel/position_key.h"
+#include "kernel/unmatched_edges.h"
 
 #include <cstddef>
 #include <unordered_map>
@@ -35,20 +36,16 @@ double meshVolume(const BodyMesh& mesh) {
 bool isClosedMesh(const BodyMesh& mesh) {
   if (mesh.indices.empty()) return false;
   const std::vector<uint32_t> welded = weldedVertices(mesh, 0, mesh.indices.size());
-  std::unordered_map<uint64_t, int> uses;
-  uses.reserve(mesh.indices.size());
-  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-    const uint32_t corner[3] = {welded[mesh.indices[i]], welded[mesh.indices[i + 1]],
-                                welded[mesh.indices[i + 2]]};
-    if (corner[0] == corner[1] || corner[1] == corner[2] || corner[2] == corner[0]) continue;
-    for (int k = 0; k < 3; ++k) ++uses[edgeKey(corner[k], corner[(k + 1) % 3])];
-  }
-  for (const auto& [key, count] : uses) {
-    const auto back =
-        uses.find(edgeKey(static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32)));
-    if (back == uses.end() || back->second != count) return false;
-  }
-  return meshVolume(mesh) > 0;
+  std::vector<DirectedEdge> unmatched;
+  appendUnmatchedEdges(
+      0, static_cast<uint32_t>(welded.size()),
+      [&](const auto& visit) {
+        for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+          for (int k = 0; k < 3; ++k) visit(welded[mesh.indices[i + k]], welded[mesh.indices[i + (k + 1) % 3]]);
+        }
+      },
+      unmatched);
+  return unmatched.empty() && meshVolume(mesh) > 0;
 }
 
 }  // namespace nv

@@ -1,6 +1,7 @@
 #include "kernel/mesh_holes.h"
 
 #include "kernel/position_key.h"
+#include "kernel/unmatched_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 namespace nk {
 namespace {
 
+using nv::DirectedEdge;
+using nv::appendUnmatchedEdges;
 using nv::edgeKey;
 using nv::PositionHash;
 using nv::PositionKey;
@@ -77,20 +80,127 @@ double turn(const P2& a, const P2& b, const P2& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-// Triangles over a loop that runs counter-clockwise about `normal`, by ear
-// clipping in the loop's plane. Corners with one id are one point (the cusp
-// a loop passes twice) and never block an ear of their own. When no corner
-// is a clean ear (a loop whose sides cross within rounding), the most convex
-// one is clipped, so the fill always ends and always closes the hole.
-std::vector<gp_XYZ> clipEars(const std::vector<gp_XYZ>& loop, const std::vector<uint32_t>& ids,
-                             const gp_XYZ& normal) {
+// A closed loop of mesh points in order, without repeating the first: its
+// points, their vertex numbers (one number, one point: a loop may pass a
+// point twice) and the points laid flat in the plane they lie in.
+struct Ring {
+  std::vector<gp_XYZ> points;
+  std::vector<uint32_t> ids;
+  std::vector<P2> flat;
+};
+
+Ring ringOf(const std::vector<float>& positions, const std::vector<uint32_t>& chain, const gp_XYZ& normal) {
   gp_XYZ u = std::fabs(normal.X()) < 0.9 ? gp_XYZ(1, 0, 0).Crossed(normal) : gp_XYZ(0, 1, 0).Crossed(normal);
   u.Normalize();
   const gp_XYZ v = normal.Crossed(u);
-  std::vector<P2> flat;
-  for (const gp_XYZ& p : loop) flat.push_back({(p - loop[0]).Dot(u), (p - loop[0]).Dot(v)});
+  Ring ring;
+  ring.ids = chain;
+  for (const uint32_t id : chain) {
+    ring.points.push_back(pointAt(positions, id));
+    ring.flat.push_back({ring.points.back().Dot(u), ring.points.back().Dot(v)});
+  }
+  return ring;
+}
 
-  std::vector<size_t> ring(loop.size());
+// Twice the area the ring encloses, positive when it runs counter-clockwise.
+double twiceArea(const std::vector<P2>& flat) {
+  double sum = 0;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    const P2 &a = flat[i], &b = flat[(i + 1) % flat.size()];
+    sum += a.x * b.y - a.y * b.x;
+  }
+  return sum;
+}
+
+double length(const std::vector<P2>& flat) {
+  double sum = 0;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    sum += std::hypot(flat[(i + 1) % flat.size()].x - flat[i].x, flat[(i + 1) % flat.size()].y - flat[i].y);
+  }
+  return sum;
+}
+
+bool encloses(const std::vector<P2>& flat, const P2& p) {
+  bool inside = false;
+  for (size_t i = 0, j = flat.size() - 1; i < flat.size(); j = i++) {
+    if ((flat[i].y > p.y) != (flat[j].y > p.y) &&
+        p.x < flat[j].x + (p.y - flat[j].y) * (flat[i].x - flat[j].x) / (flat[i].y - flat[j].y)) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Whether segments ab and cd cross at a point inside both.
+bool cross(const P2& a, const P2& b, const P2& c, const P2& d) {
+  const double c1 = turn(a, b, c), c2 = turn(a, b, d), c3 = turn(c, d, a), c4 = turn(c, d, b);
+  return ((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) && ((c3 > 0 && c4 < 0) || (c3 < 0 && c4 > 0));
+}
+
+// Whether the segment from p to q crosses a side of the ring that ends at
+// neither of them.
+bool crossesSide(const Ring& ring, uint32_t p, uint32_t q, const P2& from, const P2& to) {
+  for (size_t i = 0; i < ring.ids.size(); ++i) {
+    const size_t j = (i + 1) % ring.ids.size();
+    if (ring.ids[i] == p || ring.ids[i] == q || ring.ids[j] == p || ring.ids[j] == q) continue;
+    if (cross(from, to, ring.flat[i], ring.flat[j])) return true;
+  }
+  return false;
+}
+
+// Joins a hole (clockwise) into the ring around it (counter-clockwise) by a
+// cut from the hole's rightmost point to the nearest point of the ring it
+// sees, run along both ways: the ring then bounds the area between them
+// alone. The holes from `others` to `end` are still to join, and the cut may
+// not cross them either. False when no point of the ring is in sight.
+bool joinHole(Ring& outer, const Ring& hole, const Ring* others, const Ring* end) {
+  size_t m = 0;
+  for (size_t i = 1; i < hole.flat.size(); ++i) {
+    if (hole.flat[i].x > hole.flat[m].x) m = i;
+  }
+  const P2 from = hole.flat[m];
+  std::vector<size_t> candidates;
+  for (size_t j = 0; j < outer.flat.size(); ++j) {
+    if (outer.flat[j].x >= from.x) candidates.push_back(j);
+  }
+  const auto distance = [&](size_t j) { return std::hypot(outer.flat[j].x - from.x, outer.flat[j].y - from.y); };
+  std::sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+  const size_t n = outer.flat.size();
+  for (const size_t j : candidates) {
+    const P2 &before = outer.flat[(j + n - 1) % n], &at = outer.flat[j], &after = outer.flat[(j + 1) % n];
+    // The cut comes in between the ring's sides at this corner.
+    const bool left = turn(before, at, from) > 0, leftAfter = turn(at, after, from) > 0;
+    if (!(turn(before, at, after) > 0 ? left && leftAfter : left || leftAfter)) continue;
+    const uint32_t p = outer.ids[j], q = hole.ids[m];
+    if (crossesSide(outer, p, q, at, from) || crossesSide(hole, p, q, at, from)) continue;
+    if (std::any_of(others, end,
+                    [&](const Ring& other) { return crossesSide(other, p, q, at, from); })) {
+      continue;
+    }
+    Ring joined;
+    const auto take = [&joined](const Ring& ring, size_t i) {
+      joined.points.push_back(ring.points[i]);
+      joined.ids.push_back(ring.ids[i]);
+      joined.flat.push_back(ring.flat[i]);
+    };
+    for (size_t i = 0; i <= j; ++i) take(outer, i);
+    for (size_t i = 0; i <= hole.flat.size(); ++i) take(hole, (m + i) % hole.flat.size());
+    for (size_t i = j; i < n; ++i) take(outer, i);
+    outer = std::move(joined);
+    return true;
+  }
+  return false;
+}
+
+// Triangles over a ring that runs counter-clockwise, by ear clipping.
+// Corners with one id are one point (the cusp a loop passes twice, the ends
+// of a cut to a hole) and never block an ear of their own. When no corner is
+// a clean ear (a loop whose sides cross within rounding), the most convex
+// one is clipped, so the fill always ends and always closes the hole.
+std::vector<gp_XYZ> clipEars(const Ring& loop) {
+  const std::vector<P2>& flat = loop.flat;
+  const std::vector<uint32_t>& ids = loop.ids;
+  std::vector<size_t> ring(loop.points.size());
   for (size_t i = 0; i < ring.size(); ++i) ring[i] = i;
   std::vector<gp_XYZ> corners;
   const auto isEar = [&](size_t k) {
@@ -108,54 +218,85 @@ std::vector<gp_XYZ> clipEars(const std::vector<gp_XYZ>& loop, const std::vector<
   size_t k = 0, tried = 0;
   while (ring.size() > 3) {
     if (tried == ring.size()) {
-      // No clean ear: the most convex corner goes.
-      double best = -INFINITY;
+      // No clean ear: the corner whose triangle is smallest goes.
+      double best = INFINITY;
       for (size_t j = 0; j < ring.size(); ++j) {
-        const double t = turn(flat[ring[(j + ring.size() - 1) % ring.size()]], flat[ring[j]],
-                              flat[ring[(j + 1) % ring.size()]]);
-        if (t > best) best = t, k = j;
+        const double t = std::fabs(turn(flat[ring[(j + ring.size() - 1) % ring.size()]], flat[ring[j]],
+                                        flat[ring[(j + 1) % ring.size()]]));
+        if (t < best) best = t, k = j;
       }
     } else if (!isEar(k)) {
       k = (k + 1) % ring.size();
       ++tried;
       continue;
     }
-    corners.insert(corners.end(), {loop[ring[(k + ring.size() - 1) % ring.size()]], loop[ring[k]],
-                                   loop[ring[(k + 1) % ring.size()]]});
+    corners.insert(corners.end(), {loop.points[ring[(k + ring.size() - 1) % ring.size()]], loop.points[ring[k]],
+                                   loop.points[ring[(k + 1) % ring.size()]]});
     ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k));
     if (k == ring.size()) k = 0;
     tried = 0;
   }
-  corners.insert(corners.end(), {loop[ring[0]], loop[ring[1]], loop[ring[2]]});
+  corners.insert(corners.end(), {loop.points[ring[0]], loop.points[ring[1]], loop.points[ring[2]]});
   return corners;
 }
 
-// Appends to `out` the edges (lower vertex << 32 | higher) listed more often
-// in one direction than in the other, once for each edge too many, as
-// from -> to pairs running the way of the surplus: `upward` holds the edges
-// that run from their lower vertex to the higher, `downward` the others.
-// Both lists are sorted here.
-void surplusEdges(std::vector<uint64_t>& upward, std::vector<uint64_t>& downward,
-                  std::vector<std::pair<uint32_t, uint32_t>>& out) {
-  std::sort(upward.begin(), upward.end());
-  std::sort(downward.begin(), downward.end());
-  size_t i = 0, j = 0;
-  while (i < upward.size() || j < downward.size()) {
-    if (j == downward.size() || (i < upward.size() && upward[i] < downward[j])) {
-      out.emplace_back(static_cast<uint32_t>(upward[i] >> 32), static_cast<uint32_t>(upward[i]));
-      ++i;
-    } else if (i == upward.size() || downward[j] < upward[i]) {
-      out.emplace_back(static_cast<uint32_t>(downward[j]), static_cast<uint32_t>(downward[j] >> 32));
-      ++j;
-    } else {
-      ++i, ++j;
-    }
+// The fill of a bare face from the chains that lie in its plane: each
+// counter-clockwise chain is an outer boundary, each clockwise one a hole,
+// joined into the smallest boundary around it and filled with it, so that
+// every point of the face is covered once. A hole inside no boundary, one
+// no cut reaches, or a fill whose triangles do not add up to the face's
+// area (within `flatness` along its boundary) leaves that part open.
+HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
+                      const std::vector<std::vector<uint32_t>>& chains, double flatness) {
+  std::vector<Ring> outers;
+  std::vector<std::vector<Ring>> holes;
+  std::vector<Ring> strays;
+  for (const std::vector<uint32_t>& chain : chains) {
+    Ring ring = ringOf(positions, chain, bare.normal);
+    (twiceArea(ring.flat) > 0 ? outers : strays).push_back(std::move(ring));
   }
-}
-
-void addEdge(uint32_t from, uint32_t to, std::vector<uint64_t>& upward, std::vector<uint64_t>& downward) {
-  if (from < to) upward.push_back(edgeKey(from, to));
-  else downward.push_back(edgeKey(to, from));
+  holes.resize(outers.size());
+  for (Ring& hole : strays) {
+    size_t around = outers.size();
+    for (size_t o = 0; o < outers.size(); ++o) {
+      if (encloses(outers[o].flat, hole.flat[0]) &&
+          (around == outers.size() || twiceArea(outers[o].flat) < twiceArea(outers[around].flat))) {
+        around = o;
+      }
+    }
+    if (around < outers.size()) holes[around].push_back(std::move(hole));
+  }
+  HoleFill fill;
+  fill.face = bare.face;
+  fill.normal = bare.normal;
+  for (size_t o = 0; o < outers.size(); ++o) {
+    Ring ring = outers[o];
+    double area = twiceArea(ring.flat) / 2, boundary = length(ring.flat);
+    // Rightmost first: each cut then runs right to a boundary that already
+    // holds every hole to its right.
+    std::vector<Ring>& inside = holes[o];
+    std::sort(inside.begin(), inside.end(), [](const Ring& a, const Ring& b) {
+      const auto right = [](const Ring& r) {
+        return std::max_element(r.flat.begin(), r.flat.end(), [](const P2& p, const P2& q) { return p.x < q.x; })->x;
+      };
+      return right(a) > right(b);
+    });
+    bool joined = true;
+    for (size_t h = 0; joined && h < inside.size(); ++h) {
+      area += twiceArea(inside[h].flat) / 2;
+      boundary += length(inside[h].flat);
+      joined = joinHole(ring, inside[h], inside.data() + h + 1, inside.data() + inside.size());
+    }
+    if (!joined) continue;
+    const std::vector<gp_XYZ> corners = clipEars(ring);
+    double covered = 0;
+    for (size_t t = 0; t < corners.size(); t += 3) {
+      covered += (corners[t + 1] - corners[t]).Crossed(corners[t + 2] - corners[t]).Modulus() / 2;
+    }
+    if (std::fabs(covered - area) > flatness * boundary) continue;
+    fill.corners.insert(fill.corners.end(), corners.begin(), corners.end());
+  }
+  return fill;
 }
 
 }  // namespace
@@ -168,11 +309,7 @@ void addEdge(uint32_t from, uint32_t to, std::vector<uint64_t>& upward, std::vec
 bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& indices,
                   const std::vector<int>& triangleFace) {
   const size_t triangles = indices.size() / 3;
-  std::vector<std::pair<uint32_t, uint32_t>> boundary;
-  // A face's edges bucketed by their lower vertex (a counting sort over the
-  // face's own vertex numbers), each as its other vertex with the direction
-  // in its lowest bit; pairs are then found within a bucket of a few.
-  std::vector<uint32_t> bucketStart, bucketFill, entries;
+  std::vector<DirectedEdge> boundary;
   for (size_t first = 0, end = 0; first < triangles; first = end) {
     end = first;
     uint32_t low = UINT32_MAX, high = 0;
@@ -182,59 +319,31 @@ bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& i
         high = std::max(high, static_cast<uint32_t>(indices[3 * end + k]));
       }
     }
-    bucketStart.assign(size_t{high - low} + 2, 0);
-    const auto forEachEdge = [&](const auto& visit) {
-      for (size_t t = first; t < end; ++t) {
-        for (int k = 0; k < 3; ++k) {
-          visit(static_cast<uint32_t>(indices[3 * t + k]), static_cast<uint32_t>(indices[3 * t + (k + 1) % 3]));
-        }
-      }
-    };
-    bool degenerate = false;
-    forEachEdge([&](uint32_t from, uint32_t to) {
-      degenerate |= from == to;
-      ++bucketStart[std::min(from, to) - low + 1];
-    });
-    if (degenerate) return false;
-    for (size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
-    entries.resize(bucketStart.back());
-    bucketFill.assign(bucketStart.begin(), bucketStart.end() - 1);
-    forEachEdge([&](uint32_t from, uint32_t to) {
-      const uint32_t lower = std::min(from, to), other = std::max(from, to);
-      entries[bucketFill[lower - low]++] = (other - low) << 1 | (from < to ? 0u : 1u);
-    });
-    for (size_t b = 0; b + 1 < bucketStart.size(); ++b) {
-      uint32_t* begin = entries.data() + bucketStart[b];
-      uint32_t* stop = entries.data() + bucketStart[b + 1];
-      std::sort(begin, stop);
-      // Sorted, the two directions of one edge stand side by side: each
-      // upward entry cancels one downward entry right after it.
-      for (uint32_t* e = begin; e < stop;) {
-        uint32_t* same = e;
-        int balance = 0;
-        for (; same < stop && (*same >> 1) == (*e >> 1); ++same) balance += (*same & 1) ? -1 : 1;
-        const uint32_t lower = static_cast<uint32_t>(b) + low, other = (*e >> 1) + low;
-        for (; balance > 0; --balance) boundary.emplace_back(lower, other);
-        for (; balance < 0; ++balance) boundary.emplace_back(other, lower);
-        e = same;
-      }
-    }
+    appendUnmatchedEdges(
+        low, high - low + 1,
+        [&](const auto& visit) {
+          for (size_t t = first; t < end; ++t) {
+            for (int k = 0; k < 3; ++k) {
+              visit(static_cast<uint32_t>(indices[3 * t + k]), static_cast<uint32_t>(indices[3 * t + (k + 1) % 3]));
+            }
+          }
+        },
+        boundary);
   }
-  std::vector<uint64_t> upward, downward;
   std::unordered_map<PositionKey, uint32_t, PositionHash> firstAt;
   const auto weld = [&](uint32_t v) {
     const float* p = &positions[3 * size_t{v}];
     return firstAt.emplace(positionKey(p), v).first->second;
   };
-  // An edge whose ends are one point (along a pole, where a face's nodes
-  // coincide) drops out, as the triangles that collapse do in holeFills.
-  for (const auto& [from, to] : boundary) {
-    const uint32_t a = weld(from), b = weld(to);
-    if (a != b) addEdge(a, b, upward, downward);
-  }
-  boundary.clear();
-  surplusEdges(upward, downward, boundary);
-  return boundary.empty();
+  for (DirectedEdge& edge : boundary) edge = {weld(edge.from), weld(edge.to)};
+  std::vector<DirectedEdge> open;
+  appendUnmatchedEdges(
+      0, static_cast<uint32_t>(positions.size() / 3),
+      [&](const auto& visit) {
+        for (const DirectedEdge& edge : boundary) visit(edge.from, edge.to);
+      },
+      open);
+  return open.empty();
 }
 
 std::vector<HoleFill> holeFills(const std::vector<float>& positions,
@@ -249,23 +358,21 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
     return corner(t, 0) == corner(t, 1) || corner(t, 1) == corner(t, 2) || corner(t, 2) == corner(t, 0);
   };
 
-  std::unordered_map<uint64_t, int> uses;
-  uses.reserve(indices.size());
-  for (size_t t = 0; t < triangles; ++t) {
-    if (collapsed(t)) continue;
-    for (int k = 0; k < 3; ++k) ++uses[edgeKey(corner(t, k), corner(t, (k + 1) % 3))];
-  }
-  // Each edge no edge runs back along asks for its reverse, as often as it
-  // is short of partners.
+  std::vector<DirectedEdge> open;
+  appendUnmatchedEdges(
+      0, static_cast<uint32_t>(welded.size()),
+      [&](const auto& visit) {
+        for (size_t t = 0; t < triangles; ++t) {
+          for (int k = 0; k < 3; ++k) visit(corner(t, k), corner(t, (k + 1) % 3));
+        }
+      },
+      open);
+  // Each edge no edge runs back along asks for its reverse.
   std::unordered_map<uint32_t, std::vector<uint32_t>> next;
   std::unordered_set<uint64_t> unmatched;
-  for (const auto& [key, count] : uses) {
-    const uint32_t from = static_cast<uint32_t>(key >> 32), to = static_cast<uint32_t>(key);
-    const auto back = uses.find(edgeKey(to, from));
-    const int missing = count - (back == uses.end() ? 0 : back->second);
-    if (missing <= 0) continue;
-    unmatched.insert(key);
-    for (int i = 0; i < missing; ++i) next[to].push_back(from);
+  for (const DirectedEdge& edge : open) {
+    unmatched.insert(edgeKey(edge.from, edge.to));
+    next[edge.to].push_back(edge.from);
   }
   if (next.empty()) return {};
 
@@ -280,23 +387,30 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
   }
 
   std::vector<HoleFill> fills;
+  // The chains that lie in a bare face's plane are its boundaries, filled
+  // together; any other chain is a hole in the face of a triangle beside it.
+  std::vector<std::vector<std::vector<uint32_t>>> onBareFace(bareFaces.size());
   for (const std::vector<uint32_t>& chain : closedChains(next)) {
     std::vector<gp_XYZ> loop;
     for (const uint32_t v : chain) loop.push_back(pointAt(positions, v));
+    size_t bare = bareFaces.size();
+    double best = flatness;
+    for (size_t b = 0; b < bareFaces.size(); ++b) {
+      const double off = farthestOffPlane(loop, bareFaces[b].point, bareFaces[b].normal);
+      if (off <= best) best = off, bare = b;
+    }
+    if (bare < bareFaces.size()) {
+      onBareFace[bare].push_back(chain);
+      continue;
+    }
     // The plane the hole lies in comes from the face it belongs to, not from
     // the hole itself: a cusp's hole is a sliver whose own turning sense
-    // rounding may flip. That face is a bare face whose plane holds the
-    // hole, or else the face of the triangle beside it whose plane holds it
-    // best (that of the face the hole is in: its other neighbours meet it
-    // only along a side).
+    // rounding may flip. That face is the face of the triangle beside it
+    // whose plane holds it best (that of the face the hole is in: its other
+    // neighbours meet it only along a side).
     HoleFill fill;
     fill.face = -1;
-    double best = flatness;
-    for (const BareFace& bare : bareFaces) {
-      const double off = farthestOffPlane(loop, bare.point, bare.normal);
-      if (off <= best) best = off, fill.face = bare.face, fill.normal = bare.normal;
-    }
-    for (size_t i = 0; fill.face < 0 && i < chain.size(); ++i) {
+    for (size_t i = 0; i < chain.size(); ++i) {
       const auto beside = besideHole.find(edgeKey(chain[(i + 1) % chain.size()], chain[i]));
       if (beside == besideHole.end()) continue;
       const size_t t = beside->second;
@@ -307,8 +421,13 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
       if (off < best) best = off, fill.normal = n / n.Modulus(), fill.face = triangleFace[t];
     }
     if (fill.face < 0) continue;
-    fill.corners = clipEars(loop, chain, fill.normal);
+    fill.corners = clipEars(ringOf(positions, chain, fill.normal));
     fills.push_back(std::move(fill));
+  }
+  for (size_t b = 0; b < bareFaces.size(); ++b) {
+    if (onBareFace[b].empty()) continue;
+    HoleFill fill = bareFaceFill(positions, bareFaces[b], onBareFace[b], flatness);
+    if (!fill.corners.empty()) fills.push_back(std::move(fill));
   }
   return fills;
 }

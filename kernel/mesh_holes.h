@@ -16,8 +16,8 @@
 
 namespace nk {
 
-// A flat face that has no triangles at all: a point of it and its outward
-// unit normal.
+// A flat face to be filled from its boundary, its own triangles (if any)
+// left out of the mesh: a point of it and its outward unit normal.
 struct BareFace {
   int face = 0;
   gp_XYZ point;
@@ -32,19 +32,24 @@ struct HoleFill {
 };
 
 // Whether every directed edge of the triangles (laid out as below) is met by
-// as many running the other way, vertices at exactly the same position
-// being one and edges whose ends are one point left out. Triangles must be
-// grouped by face, each face on vertices of its own, as the kernel's meshes
-// are; a triangle with a repeated vertex number counts as a hole.
+// as many running the other way (unmatched_edges.h), vertices at exactly the
+// same position being one. Triangles must be grouped by face, each face on
+// vertices of its own, as the kernel's meshes are.
 bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& indices,
                   const std::vector<int>& triangleFace);
 
 // The fills for the holes of a solid's mesh (x, y, z per vertex; three
 // vertex indices per triangle, wound outward; the face of each triangle).
-// Vertices at exactly the same position are one. A hole is filled when all
-// its corners lie within `flatness` of one plane, for the face of a triangle
-// beside it that lies in that plane, or else for the bare face whose plane it
-// lies in; any other hole stays open. A mesh without holes gives no fills.
+// Vertices at exactly the same position are one. The holes that lie within
+// `flatness` of a bare face's plane are its boundaries: those running
+// counter-clockwise about its normal bound it, those running the other way
+// are its holes, and each boundary is filled as one polygon with the holes
+// inside it, so that the fill covers the face once; where that cannot be
+// done (a hole inside no boundary, or triangles that do not add up to the
+// area within `flatness` along the boundary) that part stays open. Any other
+// hole is filled when all its corners lie within `flatness` of the plane of
+// a triangle beside it, for that triangle's face, or else stays open. A mesh
+// without holes gives no fills.
 std::vector<HoleFill> holeFills(const std::vector<float>& positions,
                                 const std::vector<int>& indices,
                                 const std::vector<int>& triangleFace,

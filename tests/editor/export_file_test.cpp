@@ -142,12 +142,37 @@ void pushCrescent(nv::Editor& editor, const Crescent& c, const nv::Plane& plane)
 
 struct ExportFromEditor : nvtest::EditorTest {
   nvtest::TempFolder folder;
+
+  // The model's one solid exported through the editor as STL and as 3MF:
+  // both files are written, and every directed edge of each is met by one
+  // running the other way.
+  void expectExportsClosed() {
+    host.warnings.clear();
+    host.savePath = folder.path() + "/solid.stl";
+    editor.exportSolids(false, {});
+    ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
+    std::string stl;
+    ASSERT_TRUE(nv::readFile(host.savePath, stl));
+    const Triangles triangles = stlTriangles(stl);
+    EXPECT_GT(triangles.size(), 100u);
+    EXPECT_EQ(openEdges(triangles), 0);
+
+    host.savePath = folder.path() + "/solid.3mf";
+    editor.exportSolids(true, {});
+    ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
+    std::string package;
+    ASSERT_TRUE(nv::readFile(host.savePath, package));
+    const std::vector<Triangles> objects = threeMfTriangles(package);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_GT(objects[0].size(), 100u);
+    EXPECT_EQ(openEdges(objects[0]), 0);
+  }
 };
 
 // Crescents touching around the circle, on the ground and on slanted
 // planes, exported through the editor as STL and 3MF: every file is written
-// and closes up, every directed edge met by one running the other way. The
-// cusp where the circles touch is where the mesher left gaps.
+// and closes up. The cusp where the circles touch is where the mesher left
+// gaps.
 TEST_F(ExportFromEditor, CrescentsExportClosed) {
   const Crescent crescents[] = {
       {{0, 0}, 7, {0, -7}, 4},
@@ -169,26 +194,7 @@ TEST_F(ExportFromEditor, CrescentsExportClosed) {
     ASSERT_TRUE(editor.model.errors.empty()) << editor.model.errors.begin()->second;
     const double volume = 8 * M_PI * (c.outer * c.outer - c.inner * c.inner);
     ASSERT_NEAR(editor.scene().bodyAt(2)->volume(), volume, 1e-6 * volume);
-
-    host.warnings.clear();
-    host.savePath = folder.path() + "/crescent.stl";
-    editor.exportSolids(false, {});
-    ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
-    std::string stl;
-    ASSERT_TRUE(nv::readFile(host.savePath, stl));
-    const Triangles triangles = stlTriangles(stl);
-    EXPECT_GT(triangles.size(), 100u);
-    EXPECT_EQ(openEdges(triangles), 0);
-
-    host.savePath = folder.path() + "/crescent.3mf";
-    editor.exportSolids(true, {});
-    ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
-    std::string package;
-    ASSERT_TRUE(nv::readFile(host.savePath, package));
-    const std::vector<Triangles> objects = threeMfTriangles(package);
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_GT(objects[0].size(), 100u);
-    EXPECT_EQ(openEdges(objects[0]), 0);
+    expectExportsClosed();
   };
   for (const Crescent& c : crescents) {
     for (size_t p = 0; p < std::size(planes); ++p) {
@@ -196,6 +202,45 @@ TEST_F(ExportFromEditor, CrescentsExportClosed) {
                    "), plane " + std::to_string(p));
       exportClosed(c, planes[p]);
     }
+  }
+}
+
+// A crescent cut off at its cusp by an arc, so that its end faces meet the
+// cusp only where two of their edges leave one vertex in one direction: the
+// mesher gave those faces no triangles, and the export refused the valid
+// solid. Pushed from the ground and from slanted planes, it exports closed.
+TEST_F(ExportFromEditor, CrescentCutOffAtItsCuspExportsClosed) {
+  const auto shape = [](int id, int kind, std::vector<nv::P2> points, double r = 0) {
+    nv::Shape2D s;
+    s.id = id;
+    s.kind = kind;
+    s.pts = std::move(points);
+    s.r = r;
+    return s;
+  };
+  const std::vector<nv::Shape2D> drawn = {
+      shape(1, nv::kCircle, {{6, 8}}, 3),          shape(2, nv::kPolyline, {{8, 4}, {8, 6}}),
+      shape(3, nv::kPolyline, {{4, 1}, {-3, -8}}), shape(4, nv::kCircle, {{8, -6}}, 7),
+      shape(5, nv::kPolyline, {{-1, 5}, {-5, -6}}), shape(6, nv::kArc, {{-5, -6}, {7, -1}, {-2, -5}}),
+      shape(7, nv::kCircle, {{8, -3}}, 4),
+  };
+  const nv::Plane planes[] = {
+      nv::Plane{},
+      slantedPlane({3, -2, 5}, {0.3, 0, 1}),
+      slantedPlane({46.48, 39.26, 4.89}, {-0.2148, -0.4469, 0.8684}),
+  };
+  for (size_t p = 0; p < std::size(planes); ++p) {
+    SCOPED_TRACE("plane " + std::to_string(p));
+    editor.model.setFeatures({});
+    editor.model.addFeature(nvtest::sketchStep(1, drawn, planes[p]));
+    const nv::Body& regions = *editor.scene().sketches.at(1).profile;
+    int region = 0;
+    while (region < regions.faceCount() && regions.faceName(region) != "1:R:+4000,+6000,-7000") ++region;
+    ASSERT_LT(region, regions.faceCount());
+    editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1, region), 7, nv::kNewBody));
+    ASSERT_TRUE(editor.model.errors.empty()) << editor.model.errors.begin()->second;
+    ASSERT_TRUE(editor.scene().bodyAt(2)->mesh().closed);
+    expectExportsClosed();
   }
 }
 

@@ -1,13 +1,16 @@
 #include "kernel/mesh_closure.h"
 #include "kernel/mesh_holes.h"
 #include "kernel/nk.h"
+#include "kernel/shape_record.h"
 #include "tests/kernel/fixtures.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
@@ -258,6 +261,107 @@ TEST(Mesh, CrescentPrismsMeshClosed) {
           EXPECT_NEAR(nv::meshVolume(mesh), volume, 2e-3 * volume);
         }
         nk_release(crescent);
+      }
+    }
+  }
+}
+
+// Every face's triangles add up to the face's own area, within the mesh's
+// deflection along the face's boundary: a face left bare falls short, a hole
+// covered twice (by the fill of the face around it and by a reversed fill of
+// its own) comes out over.
+void expectEachFaceCoveredOnce(int solid, const nk_mesh_data& m, double linear) {
+  const nk::ShapeRecord* record = nk::findRecord(solid);
+  ASSERT_NE(record, nullptr);
+  std::vector<double> covered(record->faces.size());
+  for (int t = 0; t < m.triangleCount; ++t) covered.at(static_cast<size_t>(m.triangleFace[t])) += winding(m, t).Modulus() / 2;
+  for (size_t f = 0; f < covered.size(); ++f) {
+    GProp_GProps surface, boundary;
+    BRepGProp::SurfaceProperties(record->faces[f], surface);
+    BRepGProp::LinearProperties(record->faces[f], boundary);
+    EXPECT_NEAR(covered[f], surface.Mass(), linear * boundary.Mass()) << "face " << f;
+  }
+}
+
+// Flat faces the mesher gives up on where their boundary ends in a cusp are
+// filled by the kernel: once each, and also when the cusp is no vertex where
+// the boundary touches itself. The crescent between a circle and one touching
+// it from inside, cut off by an arc, so that its ends meet at the cusp only;
+// and crescents with one and two round holes through them. On the ground,
+// across and slanted planes, turned and moved, at export and display
+// deflections: every face's triangles cover it once and close up around the
+// volume.
+TEST(Mesh, CuspFacesAreFilledOnceEach) {
+  const SketchCurve cutCrescent[] = {
+      {2, 1000, {6, 8}, {3, 0}, {0, 0}},    {0, 2000, {8, 4}, {8, 6}, {0, 0}},
+      {0, 3000, {4, 1}, {-3, -8}, {0, 0}},  {2, 4000, {8, -6}, {7, 0}, {0, 0}},
+      {0, 5000, {-1, 5}, {-5, -6}, {0, 0}}, {1, 6000, {-5, -6}, {7, -1}, {-2, -5}},
+      {2, 7000, {8, -3}, {4, 0}, {0, 0}}};
+  const SketchCurve holedCrescent[] = {
+      {2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}}, {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}},
+      {2, 3000, {-4.95, -0.5}, {1, 0}, {0, 0}}};
+  const SketchCurve twiceHoledCrescent[] = {
+      {2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}}, {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}},
+      {2, 3000, {-3, 3.5}, {0.8, 0}, {0, 0}},  {2, 4000, {-3.1, -4.4}, {0.7, 0}, {0, 0}}};
+  const struct {
+    const char* name;
+    const SketchCurve* curves;
+    int count;
+    const char* region;
+    double height;
+  } sketches[] = {
+      {"cut crescent", cutCrescent, 7, "1:R:+4000,+6000,-7000", 7},
+      {"crescent with a hole", holedCrescent, 3, "1:R:+1000,-2000,-3000", 6},
+      {"crescent with two holes", twiceHoledCrescent, 4, "1:R:+1000,-2000,-3000,-4000", 6},
+  };
+  const struct {
+    gp_Pnt origin;
+    gp_Dir normal;
+  } planes[] = {
+      {gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)},
+      {gp_Pnt(13.37, -9.36, 4.01), gp_Dir(0, 0, 1)},
+      {gp_Pnt(-2, 5, 1), gp_Dir(1, 0, 0)},
+      {gp_Pnt(3, -2, 5), gp_Dir(0.2955, 0, 0.9553)},
+      {gp_Pnt(-46.5, 39.3, 4.9), gp_Dir(-0.2148, -0.4469, 0.8684)},
+  };
+  const struct {
+    double linear, angular;
+  } deflections[] = {{0.01, 0.12}, {0.05, 0.25}};
+  for (const auto& sketch : sketches) {
+    for (const auto& p : planes) {
+      for (double turn = 0; turn < 360; turn += 30) {
+        SCOPED_TRACE(std::string(sketch.name) + " turned " + std::to_string(turn) + " degrees on the plane through (" +
+                     std::to_string(p.origin.X()) + ", " + std::to_string(p.origin.Y()) + ", " +
+                     std::to_string(p.origin.Z()) + ")");
+        const gp_Dir n = p.normal, x = gp_Ax2(p.origin, n).XDirection();
+        const double frame[12] = {p.origin.X(), p.origin.Y(), p.origin.Z(), x.X(), x.Y(), x.Z(), 0, 0, 0,
+                                  n.X(), n.Y(), n.Z()};
+        const double push[3] = {sketch.height * n.X(), sketch.height * n.Y(), sketch.height * n.Z()};
+        // The curves turned in the sketch about a point off its origin.
+        const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
+        const auto turned = [&](const double q[2], double out[2]) {
+          out[0] = 0.25 + c * (q[0] - 0.25) - s * (q[1] + 0.5);
+          out[1] = -0.5 + s * (q[0] - 0.25) + c * (q[1] + 0.5);
+        };
+        std::vector<SketchCurve> curves(sketch.curves, sketch.curves + sketch.count);
+        for (size_t i = 0; i < curves.size(); ++i) {
+          turned(sketch.curves[i].a, curves[i].a);
+          turned(sketch.curves[i].c, curves[i].c);
+          if (curves[i].type != 2) turned(sketch.curves[i].b, curves[i].b);  // a circle's b is its radius
+        }
+        const int regions = nk_sketch(frame, curves.data(), sketch.count, "1");
+        const int solid = nk_extrude(regions, sketch.region, push, "2", "");
+        nk_release(regions);
+        ASSERT_NE(solid, 0) << nk_last_error();
+        for (const auto& d : deflections) {
+          SCOPED_TRACE(std::to_string(d.linear) + " mm, " + std::to_string(d.angular) + " rad");
+          const MeshPtr m = meshOf(solid, d.linear, d.angular);
+          ASSERT_TRUE(m);
+          expectEachFaceCoveredOnce(solid, *m, d.linear);
+          const nv::BodyMesh mesh = bodyMeshOf(*m);
+          EXPECT_TRUE(nv::isClosedMesh(mesh));
+        }
+        nk_release(solid);
       }
     }
   }
