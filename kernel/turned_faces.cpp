@@ -151,12 +151,19 @@ bool endOfTheTurn(const Group& group, double& end) {
   return true;
 }
 
-// A torus also turns in v: its faces must keep off that end too.
-bool insideTheTurnInV(const Member& m) {
-  if (m.turned.type != GeomAbs_Torus) return true;
-  const double v0 = std::min(m.sense * m.turned.v0, m.sense * m.turned.v1) + m.dv;
-  const double v1 = std::max(m.sense * m.turned.v0, m.sense * m.turned.v1) + m.dv;
-  return v0 > Precision::PConfusion() && v1 < kTurn - Precision::PConfusion();
+// A torus also turns in v: its faces must lie inside that turn too, and no
+// two meet across its end (none reaches 0 while another reaches 2 pi).
+bool insideTheTurnInV(const Group& group) {
+  bool low = false, high = false;
+  for (const Member& m : group) {
+    if (m.turned.type != GeomAbs_Torus) return true;
+    const double v0 = std::min(m.sense * m.turned.v0, m.sense * m.turned.v1) + m.dv;
+    const double v1 = std::max(m.sense * m.turned.v0, m.sense * m.turned.v1) + m.dv;
+    if (v0 < -Precision::PConfusion() || v1 > kTurn + Precision::PConfusion()) return false;
+    low = low || v0 < kGap;
+    high = high || v1 > kTurn - kGap;
+  }
+  return !(low && high);
 }
 
 // The face's surface with the common parameters, or null when the face's
@@ -237,11 +244,11 @@ bool layOut(Group& group, std::vector<Move>& moves) {
     m.du = m.angle - end - kTurn * std::floor(middle / kTurn);
     if (t.type == GeomAbs_Torus) {
       const double v0 = std::min(m.sense * t.v0, m.sense * t.v1);
-      m.dv = -kTurn * std::floor(v0 / kTurn);
+      m.dv = -kTurn * std::floor((v0 + Precision::PConfusion()) / kTurn);
     }
-    if (!insideTheTurnInV(m)) return false;
     anyMoves = anyMoves || changes(m);
   }
+  if (!insideTheTurnInV(group)) return false;
   if (!anyMoves) return true;
   std::vector<Move> laid;
   for (const Member& m : group) {

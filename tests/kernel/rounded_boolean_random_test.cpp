@@ -1,7 +1,7 @@
 // A seeded random differential of joins and cuts on rounded, shelled and
-// cusped bodies: rounded boxes and brackets, shelled boxes, crescents and
-// lofts on random planes, a flat face or a small region on one pushed from
-// 1e-4 to 100 mm out or in. Every step ends, and gives the volume Open
+// cusped bodies: rounded boxes, brackets and cylinders, shelled boxes,
+// crescents and lofts on random planes, a flat face or a small region on one
+// pushed from 1e-4 to 100 mm out or in. Every step ends, and gives the volume Open
 // CASCADE's own Boolean gives on the same shapes, or both refuse.
 #include "tests/kernel/own_boolean.h"
 
@@ -90,6 +90,13 @@ nv::BodyPtr body(int kind, Draw& draw, std::string& what) {
       what = "crescent at " + std::to_string(degrees);
       return nvtest::prismOn(plane, nvtest::crescent(0, 0, degrees, scale / 7), h);
     }
+    case 4: {  // a cylinder with its top edge rounded: a torus
+      const double r = smallest * draw.between(0.05, 0.4);
+      what = "rounded cylinder r " + std::to_string(r);
+      const nv::BodyPtr cylinder =
+          nvtest::prismOn(plane, {nvtest::circle(1000, 0, 0, smallest)}, h);
+      return cylinder ? cylinder->fillet({"2:end|2:side:1:E:1000"}, r, "3") : nullptr;
+    }
     default: {  // a loft from a circle to a rectangle above it
       what = "loft";
       const nv::BodyPtr bottom =
@@ -140,8 +147,8 @@ int push(const nv::Body& body, const std::vector<int>& flat, Draw& draw, std::st
 TEST(RoundedBooleanDifferential, EveryPushEndsAndGivesOpenCascadesOwnVolume) {
   Draw draw(41);
   int cases = 0;
-  for (int round = 0; round < 12; ++round)
-    for (int kind = 0; kind < 5; ++kind) {
+  for (int round = 0; round < 10; ++round)
+    for (int kind = 0; kind < 6; ++kind) {
       std::string what;
       const nv::BodyPtr solid = body(kind, draw, what);
       if (!solid) continue;
