@@ -225,10 +225,16 @@ struct Plan {
   TopTools_MapOfShape keep;
 };
 
+void keepEdgesOf(const TopoDS_Face& face, TopTools_MapOfShape& keep) {
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) keep.Add(it.Current());
+}
+
 void keepEdgesOf(const Group& group, TopTools_MapOfShape& keep) {
-  for (const Member& m : group)
-    for (TopExp_Explorer it(m.turned.face, TopAbs_EDGE); it.More(); it.Next())
-      keep.Add(it.Current());
+  for (const Member& m : group) keepEdgesOf(m.turned.face, keep);
+}
+
+void keepEdgesOf(const std::vector<TopoDS_Face>& faces, TopTools_MapOfShape& keep) {
+  for (const TopoDS_Face& face : faces) keepEdgesOf(face, keep);
 }
 
 // The moves that lay the group inside one turn; false when it cannot be.
@@ -273,14 +279,59 @@ bool layOut(Group& group, std::vector<Move>& moves) {
   return true;
 }
 
+// Faces on one periodic surface of another kind (a loft's wall): the same
+// surface, and where their parameters reach in each periodic direction.
+struct Periodic {
+  Handle(Geom_Surface) surface;
+  TopLoc_Location location;
+  std::vector<TopoDS_Face> faces;
+  bool across = false;       // a face reaches past either end of a period
+  bool low[2] = {}, high[2] = {};  // a face reaches its start, its end
+};
+
+void addPeriodic(const TopoDS_Face& face, const BRepAdaptor_Surface& surface,
+                 std::vector<Periodic>& periodic) {
+  TopLoc_Location location;
+  const Handle(Geom_Surface) geometry = BRep_Tool::Surface(face, location);
+  Periodic* home = nullptr;
+  for (Periodic& p : periodic)
+    if (p.surface == geometry && p.location.IsEqual(location)) home = &p;
+  if (!home) {
+    periodic.push_back(Periodic{geometry, location, {}});
+    home = &periodic.back();
+  }
+  home->faces.push_back(face);
+  double bounds[2][2];
+  BRepTools::UVBounds(face, bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]);
+  const bool periodicIn[2] = {surface.IsUPeriodic(), surface.IsVPeriodic()};
+  const double first[2] = {surface.FirstUParameter(), surface.FirstVParameter()};
+  for (int d = 0; d < 2; ++d) {
+    if (!periodicIn[d]) continue;
+    const double period = d == 0 ? surface.UPeriod() : surface.VPeriod();
+    const double from = bounds[d][0] - first[d], to = bounds[d][1] - first[d];
+    home->across = home->across || from < -Precision::PConfusion() ||
+                   to > period + Precision::PConfusion() || !(to - from < period - kGap);
+    home->low[d] = home->low[d] || from < kGap;
+    home->high[d] = home->high[d] || to > period - kGap;
+  }
+}
+
+bool mayMeetAcrossTheEnd(const Periodic& p) {
+  return p.faces.size() > 1 && (p.across || (p.low[0] && p.high[0]) || (p.low[1] && p.high[1]));
+}
+
 Plan planFor(const TopoDS_Shape& shape) {
   std::vector<Group> groups;
+  std::vector<Periodic> periodic;
   TopTools_MapOfShape seen;
   for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
     const TopoDS_Face& face = TopoDS::Face(it.Current());
     if (!seen.Add(face)) continue;
     const BRepAdaptor_Surface surface(face, Standard_False);
-    if (!turned(surface.GetType())) continue;
+    if (!turned(surface.GetType())) {
+      if (surface.IsUPeriodic() || surface.IsVPeriodic()) addPeriodic(face, surface, periodic);
+      continue;
+    }
     const Turned t = describe(face, surface);
     Group* home = nullptr;
     for (Group& group : groups)
@@ -302,6 +353,8 @@ Plan planFor(const TopoDS_Shape& shape) {
   Plan plan;
   for (Group& group : groups)
     if (!layOut(group, plan.moves) && group.size() > 1) keepEdgesOf(group, plan.keep);
+  for (const Periodic& p : periodic)
+    if (mayMeetAcrossTheEnd(p)) keepEdgesOf(p.faces, plan.keep);
   return plan;
 }
 

@@ -29,7 +29,9 @@ struct TurnedFaces {
 // which all of them lie inside one turn and the end of the turn falls in an
 // angle none of them covers: the same geometry, parameters turned. Where
 // together they cover the whole turn, or a face cannot be given the common
-// parameters, their edges are listed to keep. The faces `names` holds get
+// parameters, their edges are listed to keep; so are the edges of faces on
+// one periodic surface of another kind (a loft's wall) that could meet
+// across the end of its period. The faces `names` holds get
 // their names on the new faces. The shape itself, and the names untouched,
 // when no face needs a change.
 TurnedFaces withAnglesInsideTheTurn(const TopoDS_Shape& shape, NameMap& names);
