@@ -89,12 +89,18 @@ TEST(Crescents, AtEveryTouchAngleJoinAndCutAsOpenCascadeDoes) {
     EXPECT_NEAR(alone->volume(), 12 * area, 1e-6 * area);
     EXPECT_EQ(nvtest::comparedInAChild(*alone, *plate, 0), kSame) << "with a plate";
 
-    const nv::BodyPtr up = nvtest::prismOn(top, nvtest::crescent(20, 15, degrees), 5, "4");
-    const nv::BodyPtr down = nvtest::prismOn(top, nvtest::crescent(20, 15, degrees), -5, "4");
-    ASSERT_TRUE(up && down) << nv::Body::kernelError();
-    for (const nv::BodyPtr& body : {block, rounded}) {
-      EXPECT_EQ(nvtest::comparedInAChild(*body, *up, 0), kSame) << "joined";
-      EXPECT_EQ(nvtest::comparedInAChild(*body, *down, 1), kSame) << "cut";
+    // On the top face, and moved off it by less than the Boolean's fuzzy
+    // value.
+    for (double off : {0.0, 4e-7}) {
+      nv::Plane start = top;
+      start.origin.z += off;
+      const nv::BodyPtr up = nvtest::prismOn(start, nvtest::crescent(20, 15, degrees), 5, "4");
+      const nv::BodyPtr down = nvtest::prismOn(start, nvtest::crescent(20, 15, degrees), -5, "4");
+      ASSERT_TRUE(up && down) << nv::Body::kernelError();
+      for (const nv::BodyPtr& body : {block, rounded}) {
+        EXPECT_EQ(nvtest::comparedInAChild(*body, *up, 0), kSame) << "joined " << off;
+        EXPECT_EQ(nvtest::comparedInAChild(*body, *down, 1), kSame) << "cut " << off;
+      }
     }
   }
 }
