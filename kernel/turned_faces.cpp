@@ -1,5 +1,6 @@
 // Faces on one surface of revolution given one angle parametrisation inside
-// the turn, so that merging faces after a Boolean ends.
+// the turn, and faces that could not be kept apart, so that merging faces
+// after a Boolean ends.
 #include "kernel/turned_faces.h"
 
 #include <BRepAdaptor_Surface.hxx>
