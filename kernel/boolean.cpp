@@ -1,15 +1,15 @@
 // Boolean combination of two shapes: fuse, cut or common, with the face names
-// of both inputs carried onto the result and faces on one surface merged.
+// of both inputs carried onto the result and faces on one surface merged
+// where that only simplifies it.
+#include "kernel/face_merge.h"
 #include "kernel/naming.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
-#include "kernel/turned_faces.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <Message_Report.hxx>
-#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 
@@ -57,27 +57,21 @@ int nk_boolean(int a, int b, int op) {
     const Handle(BRepTools_History) history = operation->History();
     carryNames(*first, history, carried);
     carryNames(*second, history, carried);
-    const TopoDS_Shape combined = withAnglesInsideTheTurn(operation->Shape(), carried);
+    const TopoDS_Shape combined = operation->Shape();
     operation.reset();
-    const Fallback fallback = fallbackFor({first, second});
-    const std::unique_ptr<ShapeRecord> named =
-        buildShapeRecord(combined, carried, "0", nullptr, fallback);
-
-    ShapeUpgrade_UnifySameDomain unify(combined, Standard_True, Standard_True, Standard_False);
-    unify.Build();
-    NameMap merged;
-    carryNames(*named, unify.History(), merged);
     // Nothing left (a cut that takes all, the common of shapes apart) is an
     // answer, except from a fuse of something: a fuse keeps all of both, so
     // nothing means it lost them (a prism about as thin as the fuzzy value).
     // Anything else must be a sound solid.
-    const TopoDS_Shape result = unify.Shape();
-    const bool empty = !hasFace(result);
-    if (empty && op == 0 && (hasFace(first->shape) || hasFace(second->shape))) {
-      setLastError("boolean failed");
-      return 0;
+    const Fallback fallback = fallbackFor({first, second});
+    if (!hasFace(combined)) {
+      if (op == 0 && (hasFace(first->shape) || hasFace(second->shape))) {
+        setLastError("boolean failed");
+        return 0;
+      }
+      return storeRecord(buildShapeRecord(combined, carried, "0", nullptr, fallback));
     }
-    if (!empty && !requireSoundSolid(result, "boolean failed")) return 0;
-    return storeRecord(buildShapeRecord(result, merged, "0", nullptr, fallback));
+    std::unique_ptr<ShapeRecord> record = mergedRecord(combined, carried, fallback, "boolean failed");
+    return record ? storeRecord(std::move(record)) : 0;
   });
 }

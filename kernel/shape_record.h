@@ -66,6 +66,14 @@ const TopoDS_Face* findFace(const ShapeRecord* record, const std::string& name);
 // this sets `failure` as the last error and returns false.
 bool requireSoundSolid(const TopoDS_Shape& shape, const char* failure);
 
+// The volume of a shape that passes that test; nothing for any other shape.
+// Sets no last error.
+std::optional<double> soundSolidVolume(const TopoDS_Shape& shape);
+
+// The volume of the shape's solids, as Open CASCADE measures it: negative
+// for an inside-out solid.
+double volumeOf(const TopoDS_Shape& shape);
+
 // The same test for a result that a sound input cannot make broken: a prism
 // of a flat face whose boundary never meets itself, a rigid move of a sound
 // solid. Near the origin (within 1 km) the topology is not analysed again:

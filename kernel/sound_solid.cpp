@@ -30,12 +30,6 @@ bool hasSolid(const TopoDS_Shape& shape) { return TopExp_Explorer(shape, TopAbs_
 
 bool isMaterial(double volume) { return std::isfinite(volume) && volume > minSolidVolume; }
 
-double volumeOf(const TopoDS_Shape& shape) {
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
-  return props.Mass();
-}
-
 // The largest absolute coordinate of the shape's box, or infinity when the
 // box is void or open: a face left without its bounds (an offset wall Open
 // CASCADE failed to trim) passes the checks of the topology and gives a huge
@@ -51,12 +45,17 @@ double reachOf(const TopoDS_Shape& shape) {
   return reach;
 }
 
-bool isSoundSolid(const TopoDS_Shape& shape) {
+std::optional<double> soundVolume(const TopoDS_Shape& shape) {
+  if (!hasSolid(shape) || !BRepCheck_Analyzer(shape).IsValid()) return std::nullopt;
+  const double volume = volumeOf(shape);
   // Display and export meshes hold single-precision coordinates; a solid
   // reaching past their range could be neither shown nor exported.
-  return hasSolid(shape) && BRepCheck_Analyzer(shape).IsValid() && isMaterial(volumeOf(shape)) &&
-         reachOf(shape) <= std::numeric_limits<float>::max();
+  if (!isMaterial(volume) || !(reachOf(shape) <= std::numeric_limits<float>::max()))
+    return std::nullopt;
+  return volume;
 }
+
+bool isSoundSolid(const TopoDS_Shape& shape) { return soundVolume(shape).has_value(); }
 
 bool isSolidInRange(const TopoDS_Shape& shape, std::optional<double> volume) {
   if (!hasSolid(shape)) return false;
@@ -73,6 +72,16 @@ bool passOrFail(const char* failure, Check&& check) {
 }
 
 }  // namespace
+
+double volumeOf(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props, Standard_False, Standard_False, Standard_False);
+  return props.Mass();
+}
+
+std::optional<double> soundSolidVolume(const TopoDS_Shape& shape) {
+  return quietly(std::optional<double>(), [&] { return soundVolume(shape); });
+}
 
 bool copyPassesAnalysis(const TopoDS_Face& face) {
   return BRepCheck_Analyzer(BRepBuilderAPI_Copy(face).Shape(), Standard_True).IsValid();

@@ -5,21 +5,35 @@
 
 #include "kernel/naming.h"
 
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace nk {
 
-// The shape with every face that covers part of a turn without a seam and
-// whose angle range reaches past either end of the turn (0 or 2 pi) turned
-// in its parameters, so that the range sits in the middle of the turn: the
-// same geometry, parameters shifted. The faces `names` holds get their names
-// on the new faces. The shape itself, and the names untouched, when no face
-// needs it.
-//
+struct TurnedFaces {
+  // The shape, its faces on one turned surface laid out in one angle range.
+  TopoDS_Shape shape;
+  // Edges of faces on a turned surface that could not be laid out so: the
+  // faces must not be merged across them.
+  TopTools_MapOfShape keep;
+};
+
 // Open CASCADE's merging of faces on one surface walks the outline of the
-// faces it merges in the parameters of one of them and does not end when a
-// face's range reaches the end of the turn: the side a prism sweeps from the
-// end of a rounded edge (angles 3/2 pi to 2 pi) joined to that rounding.
-TopoDS_Shape withAnglesInsideTheTurn(const TopoDS_Shape& shape, NameMap& names);
+// faces it merges in the parameters of one of them, and does not end when
+// the merged outline crosses the end of the turn (0 or 2 pi) in those
+// parameters: faces with their own parameters (a prism's side and the
+// rounding it continues), or a face whose range reaches past 2 pi.
+//
+// This gives the faces that lie on one turned surface (the same axis and
+// size, whatever their own parameters) one common angle parametrisation in
+// which all of them lie inside one turn and the end of the turn falls in an
+// angle none of them covers: the same geometry, parameters turned. Where
+// together they cover the whole turn, or a face cannot be given the common
+// parameters, their edges are listed to keep; so are the edges of faces on
+// one periodic surface of another kind (a loft's wall) that could meet
+// across the end of its period. The faces `names` holds get
+// their names on the new faces. The shape itself, and the names untouched,
+// when no face needs a change.
+TurnedFaces withAnglesInsideTheTurn(const TopoDS_Shape& shape, NameMap& names);
 
 }  // namespace nk
