@@ -2,8 +2,9 @@
 // the box of each face's triangles (a ray that misses it misses all of them),
 // the frames of flat faces (the kernel measures the whole face for its
 // frame), the edges bounding each face it was asked about and the middles of
-// open edges (each found by a search of the edge list). Bodies never change, so an entry stays valid as long as its body
-// lives; entries of released bodies are dropped as the table grows.
+// open edges (each found by a search of the edge list). Bodies never change,
+// so an entry stays valid as long as its body lives; entries of released
+// bodies are dropped as the table grows.
 #pragma once
 
 #include "kernel/body.h"
