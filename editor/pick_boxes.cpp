@@ -62,4 +62,14 @@ const std::optional<V3>& PickBoxes::middle(Entry& entry, const Body& body, int e
   return entry.middles.emplace(edge, found).first->second;
 }
 
+bool PickBoxes::bounds(Entry& entry, const Body& body, int face, int edge) {
+  auto it = entry.faceEdges.find(face);
+  if (it == entry.faceEdges.end()) {
+    std::vector<int> edges = body.faceEdges(face);
+    std::sort(edges.begin(), edges.end());
+    it = entry.faceEdges.emplace(face, std::move(edges)).first;
+  }
+  return std::binary_search(it->second.begin(), it->second.end(), edge);
+}
+
 }  // namespace nv

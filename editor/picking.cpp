@@ -190,12 +190,52 @@ double depthTolerance(double depth) { return std::max(0.02, 0.003 * depth); }
 // A point at ray parameter `along` lies behind the solid face hit at `depth`.
 bool hiddenBehind(double along, double depth) { return along > depth + depthTolerance(depth); }
 
-// Ray distance of the nearest solid face under the cursor; sketch regions
-// never hide anything.
-double occluderDepth(View& view, V2 cursor) {
-  const std::optional<FaceHit> hit = view.pickFace(cursor, true, false, false, {});
-  return hit ? hit->distance : kInfinity;
-}
+// The nearest solid face under the cursor, which hides the edges and points
+// behind it; sketch regions never hide anything.
+class Occluder {
+ public:
+  Occluder(View& view, V2 cursor, V3 origin, V3 direction) : view_(view), o_(origin), d_(direction) {
+    const std::optional<FaceHit> hit = view.pickFace(cursor, true, false, false, {});
+    if (!hit) return;
+    depth_ = hit->distance;
+    face_ = hit->face;
+    body_ = view.editor->scene().bodyAt(hit->id);
+    if (body_) entry_ = &view.pickBoxes.of(body_);
+  }
+
+  // Whether the point p of edge `edge` of `body` (none: -1) is hidden.
+  bool hides(const Body* body, int edge, V3 p) const {
+    if (entry_ && body == body_.get() && PickBoxes::bounds(*entry_, *body_, face_, edge)) {
+      // The cursor ray meets the face a few pixels from its own edge; seen
+      // steeply, the face lies millimetres nearer there than the edge, yet
+      // it cannot hide its own boundary. A flat face never does; a curved
+      // one may farther round (the back of a cylinder's rim), which the line
+      // of sight to the point itself tells.
+      return !PickBoxes::facePlane(*entry_, *body_, face_) && coveredByFace(p);
+    }
+    return hiddenBehind(dot(p - o_, d_), depth_);
+  }
+
+ private:
+  // The occluding face lies in front of p on the line of sight to p.
+  bool coveredByFace(V3 p) const {
+    V3 from = view_.eye(), along = normalizedOrSame(p - from);
+    if (view_.ortho) {
+      along = d_;
+      from = p - d_ * dot(p - o_, d_);
+    }
+    TriangleHit nearest;
+    nearestTriangle(body_->mesh(), from, along, nearest, [&](int f) { return f != face_; });
+    return hiddenBehind(dot(p - from, along), nearest.t);
+  }
+
+  View& view_;
+  V3 o_, d_;
+  double depth_ = kInfinity;
+  std::shared_ptr<Body> body_;
+  int face_ = -1;
+  PickBoxes::Entry* entry_ = nullptr;
+};
 
 }  // namespace
 
@@ -245,9 +285,9 @@ std::optional<FaceHit> View::pickFace(V2 cursor, bool includeBodies, bool includ
 std::optional<EdgeHit> View::pickEdge(V2 cursor, double tolerance, bool includeBodies,
                                       bool includeRegions, std::optional<int> onlyId) {
   if (!editor) return std::nullopt;
-  const double depth = occluderDepth(*this, cursor);
   V3 o, d;
   unproject(cursor, o, d);
+  const Occluder occluder(*this, cursor, o, d);
   const Screen screen(*this);
 
   const double reach = tolerance + kPixelSlack;
@@ -283,7 +323,7 @@ std::optional<EdgeHit> View::pickEdge(V2 cursor, double tolerance, bool includeB
         // The edge's point seen nearest the cursor: the one the occlusion
         // test must weigh against the face under the cursor.
         const V3 p = pts[k] + (pts[k + 1] - pts[k]) * worldParameter(u, clipW[k], clipW[k + 1]);
-        if (hiddenBehind(dot(p - o, d), depth)) continue;
+        if (occluder.hides(body.get(), edge.edge, p)) continue;
         hit = EdgeHit{id, isRegion, edge.edge, p, px};
       }
     }
@@ -293,18 +333,19 @@ std::optional<EdgeHit> View::pickEdge(V2 cursor, double tolerance, bool includeB
 
 PointHit View::pickPoint(V2 cursor, double tolerance) {
   if (!editor) return std::nullopt;
-  const double depth = occluderDepth(*this, cursor);
   V3 o, d;
   unproject(cursor, o, d);
+  const Occluder occluder(*this, cursor, o, d);
   const Screen screen(*this);
 
   PointHit hit;
   double bestPixels = kInfinity;
-  auto offer = [&](V3 p, InferenceKind kind) {
+  // p lies on edge `edge` of `body` (none for the origin).
+  auto offer = [&](V3 p, InferenceKind kind, const Body* body, int edge) {
     V2 pixel;
     if (!screen.project(p, pixel)) return;
     const double px = std::hypot(pixel.x - cursor.x, pixel.y - cursor.y);
-    if (px >= tolerance || px >= bestPixels || hiddenBehind(dot(p - o, d), depth)) return;
+    if (px >= tolerance || px >= bestPixels || occluder.hides(body, edge, p)) return;
     hit = Inference{p, kind, 0};
     bestPixels = px;
   };
@@ -313,16 +354,16 @@ PointHit View::pickPoint(V2 cursor, double tolerance) {
     for (const BodyMesh::Edge& edge : body->mesh().edges) {
       if (edge.points.empty()) continue;
       const V3 first = edge.points.front(), last = edge.points.back();
-      offer(first, InferenceKind::Endpoint);
-      offer(last, InferenceKind::Endpoint);
+      offer(first, InferenceKind::Endpoint, body.get(), edge.edge);
+      offer(last, InferenceKind::Endpoint, body.get(), edge.edge);
       if (length(last - first) <= kClosedEdge) continue;
       if (!boxes) boxes = &pickBoxes.of(body);
       if (const std::optional<V3>& middle = PickBoxes::middle(*boxes, *body, edge.edge)) {
-        offer(*middle, InferenceKind::Midpoint);
+        offer(*middle, InferenceKind::Midpoint, body.get(), edge.edge);
       }
     }
   });
-  offer({0, 0, 0}, InferenceKind::Endpoint);
+  offer({0, 0, 0}, InferenceKind::Endpoint, nullptr, -1);
   return hit;
 }
 

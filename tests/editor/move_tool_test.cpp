@@ -58,7 +58,7 @@ TEST_F(MoveTool, ASelectedBodyIsMovedWhereverTheFirstClickLands) {
 TEST_F(MoveTool, TypedMoves) {
   struct Case {
     const char* text;
-    bool pointerMoved;                // along +Y, on the green axis line
+    bool pointerMoved;                // along +Y, on the green axis line, clear of the top's back edge
     std::optional<V3> translation;    // none: refused
   };
   const Case cases[] = {
@@ -76,7 +76,7 @@ TEST_F(MoveTool, TypedMoves) {
     restart(nvtest::box);
     click(kTop);
     if (c.pointerMoved) {
-      moveTo(kTop + V3{0, 12, 0});
+      moveTo(kTop + V3{0, 8, 0});
       ASSERT_EQ(editor.preview.guides.size(), 1u);
       EXPECT_EQ(editor.preview.guides[0].color, nv::axisColors[1]);
     }

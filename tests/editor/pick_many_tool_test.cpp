@@ -1,10 +1,12 @@
 // The Fillet, Bevel and Shell tools, on the 40 x 30 x 20 box (body 2) and on
 // two cubes (bodies 2 and 4).
 #include "editor_fixtures.h"
+#include "expect_v3.h"
 #include "solid_tool_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,36 @@ TEST_F(PickManyTools, FilletClicksToggleEdgesOnOneSolid) {
       EXPECT_EQ(ref.normal, (V3{0, 0, 0}));
     }
     EXPECT_EQ(editor.model.errors.count(step.id), 0u);
+  }
+}
+
+// A 60 x 40 x 25 box in the default view, zoomed to fit: its back right
+// edge is seen beside the steep right face. A click anywhere across it
+// within the pick distance, over the face, on the line or over the
+// background, takes that edge and not the face's four.
+TEST_F(PickManyTools, AClickBesideABoxsOutlineEdgeTakesTheEdge) {
+  auto enclosure = [](nv::Editor& e) {
+    e.model.addFeature(nvtest::rectSketch(1, 0, 0, 60, 40));
+    e.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(e.scene(), 1), 25));
+    e.view.zoomExtents();
+  };
+  const V3 middle{60, 40, 12.5};
+  editor.setTool(kFilletTool);
+  for (int off = -6; off <= 6; ++off) {
+    SCOPED_TRACE(testing::Message() << off << " px to the right of the edge");
+    restart(enclosure);
+    const nv::V2 a = at({60, 40, 0}), b = at({60, 40, 25}), m = at(middle);
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    nv::MouseEvent e;
+    e.x = m.x + off * (b.y - a.y) / len;
+    e.y = m.y - off * (b.x - a.x) / len;
+    editor.mouseMove(e);
+    editor.mouseDown(e);
+    editor.mouseUp(e);
+    key(nv::KeyEvent::kReturn);
+    ASSERT_EQ(lastStep().kind, nv::kFillet);
+    ASSERT_EQ(lastStep().refs.size(), 1u);
+    nvtest::expectNear(lastStep().refs[0].point, middle, 1e-6);
   }
 }
 

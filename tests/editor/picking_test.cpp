@@ -1,12 +1,14 @@
 #include "command_fixtures.h"
 #include "editor/inference.h"
 #include "expect_v3.h"
+#include "kernel/picking.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,161 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeAlong{"ShellBackRim", shelledBox, {2, 38, 30}, {58, 38, 30}},
                     EdgeAlong{"ShellLeftRim", shelledBox, {2, 2, 30}, {2, 38, 30}}),
     [](const testing::TestParamInfo<EdgeAlong>& info) { return std::string(info.param.name); });
+
+// A box 60 x 40 x 25 (body 2), an enclosure whose edges a user rounds.
+void enclosure(nv::Editor& editor) {
+  editor.model.addFeature(nvtest::rectSketch(1, 0, 0, 60, 40));
+  editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1), 25));
+}
+
+// A flat face of the box, seen from the eye's side of its plane.
+bool facesTheEye(const nv::Body& body, int face, const nv::View& view) {
+  nv::Plane plane;
+  EXPECT_TRUE(body.facePlane(face, plane));
+  return view.ortho ? nv::dot(plane.n, view.back()) > 0 : nv::dot(plane.n, view.eye() - plane.origin) > 0;
+}
+
+// Seen steeply, a face lies millimetres nearer the eye along the cursor ray
+// than its own edge a few pixels away; it must not hide that edge. From
+// several steep angles, in perspective and parallel, every pixel within the
+// pick distance of a visible edge's line, on either side and on it, picks
+// the edge, and every corner within the snap distance snaps to it. A
+// hidden edge is not picked even with the cursor on its line.
+TEST_F(Picking, EveryPixelNearABoxsEdgePicksItWhereTheEdgeShows) {
+  enclosure(editor);
+  const nv::Body& body = *editor.scene().bodyAt(2);
+  nv::View& view = editor.view;
+  struct Camera {
+    double azimuth, elevation;
+  };
+  const Camera cameras[] = {{-1.05, 0.55}, {-1.4, 0.3}, {-0.2, 0.2}, {2.0, 0.15}, {0.8, -0.25}};
+  constexpr double kEdgeTolerance = 7, kPointTolerance = 9;
+
+  // Each straight edge's ends, and the faces on either side of it.
+  struct Edge {
+    V3 from, to;
+    std::vector<int> faces;
+  };
+  std::vector<Edge> edges(static_cast<size_t>(body.edgeCount()));
+  for (const nv::BodyMesh::Edge& e : body.mesh().edges) {
+    edges.at(static_cast<size_t>(e.edge)).from = e.points.front();
+    edges.at(static_cast<size_t>(e.edge)).to = e.points.back();
+  }
+  for (int f = 0; f < body.faceCount(); ++f) {
+    for (int e : body.faceEdges(f)) edges.at(static_cast<size_t>(e)).faces.push_back(f);
+  }
+
+  for (const bool ortho : {false, true}) {
+    for (const Camera& camera : cameras) {
+      SCOPED_TRACE(testing::Message() << (ortho ? "parallel" : "perspective") << ", azimuth "
+                                      << camera.azimuth << ", elevation " << camera.elevation);
+      nvtest::fixCamera(view);
+      view.ortho = ortho;
+      view.setViewAngles(camera.azimuth, camera.elevation);
+      // Pixels from the cursor to the nearest drawn edge other than `skip`.
+      auto otherEdgeAt = [&](V2 cursor, size_t skip) {
+        double nearest = INFINITY;
+        for (size_t i = 0; i < edges.size(); ++i) {
+          if (i == skip) continue;
+          const V2 a = px(edges[i].from), b = px(edges[i].to);
+          double u;
+          nearest = std::min(nearest, nv::pointSegmentDistance2d(cursor.x, cursor.y, a.x, a.y, b.x, b.y, u));
+        }
+        return nearest;
+      };
+      // Pixels from the cursor to the nearest edge end or middle other than `skip`.
+      auto otherPointAt = [&](V2 cursor, V3 skip) {
+        double nearest = INFINITY;
+        for (const Edge& e : edges) {
+          for (const V3 p : {e.from, e.to, (e.from + e.to) * 0.5}) {
+            if (nv::length(p - skip) < 1e-6) continue;
+            const V2 q = px(p);
+            nearest = std::min(nearest, std::hypot(q.x - cursor.x, q.y - cursor.y));
+          }
+        }
+        return nearest;
+      };
+      int edgePixels = 0, missed = 0, cornerPixels = 0, missedCorners = 0;
+      for (size_t i = 0; i < edges.size(); ++i) {
+        const Edge& edge = edges[i];
+        ASSERT_EQ(edge.faces.size(), 2u);
+        const bool shows = facesTheEye(body, edge.faces[0], view) || facesTheEye(body, edge.faces[1], view);
+        const V2 a = px(edge.from), b = px(edge.to);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const V2 across{(a.y - b.y) / len, (b.x - a.x) / len};
+        for (const double along : {0.2, 0.35, 0.5, 0.65, 0.8}) {
+          const V2 on{a.x + along * (b.x - a.x), a.y + along * (b.y - a.y)};
+          if (!shows) {
+            const auto hit = view.pickEdge(on, kEdgeTolerance, true, false, std::nullopt);
+            EXPECT_FALSE(hit && hit->edge == static_cast<int>(i)) << "hidden edge " << i;
+            continue;
+          }
+          for (double off = -6.5; off <= 6.5; off += 0.5) {
+            const V2 cursor{on.x + off * across.x, on.y + off * across.y};
+            // Only where this edge is the one nearest the cursor.
+            if (otherEdgeAt(cursor, i) < kEdgeTolerance + 1) continue;
+            ++edgePixels;
+            const auto hit = view.pickEdge(cursor, kEdgeTolerance, true, false, std::nullopt);
+            if (!hit || hit->id != 2 || hit->edge != static_cast<int>(i)) ++missed;
+          }
+        }
+        if (!shows) continue;
+        // The edge's ends, snapped to from all round.
+        for (const V3 corner : {edge.from, edge.to}) {
+          const V2 c = px(corner);
+          for (int k = 0; k < 16; ++k) {
+            const double angle = k * M_PI / 8, reach = 1 + (k % 8);
+            const V2 cursor{c.x + reach * std::cos(angle), c.y + reach * std::sin(angle)};
+            if (otherPointAt(cursor, corner) < kPointTolerance + 1) continue;
+            const auto hit = view.pickPoint(cursor, kPointTolerance);
+            ++cornerPixels;
+            if (!hit || nv::length(hit->point - corner) > 1e-6) ++missedCorners;
+          }
+        }
+      }
+      EXPECT_GT(edgePixels, 300);
+      EXPECT_GT(cornerPixels, 50);
+      EXPECT_EQ(missed, 0) << "of " << edgePixels << " pixels near the visible edges";
+      EXPECT_EQ(missedCorners, 0) << "of " << cornerPixels << " pixels round the visible corners";
+    }
+  }
+}
+
+// A cylinder of radius 10 and height 30 standing on the ground (body 2),
+// seen from above: its round side face covers the back half of its own
+// bottom rim, and still hides it, while the front half picks from the side
+// face as from the background.
+TEST_F(Picking, ARoundFaceHidesItsOwnRimWhereItCoversIt) {
+  editor.model.addFeature(nvtest::sketchStep(1, {nvtest::circle(1, 0, 0, 10)}));
+  editor.model.addFeature(nvtest::pushPull(2, nvtest::regionRef(editor.scene(), 1), 30));
+  const nv::Body& body = *editor.scene().bodyAt(2);
+  int rim = -1;
+  for (const nv::BodyMesh::Edge& e : body.mesh().edges) {
+    if (e.points.size() > 2 && std::fabs(e.points.front().z) < 1e-6) rim = e.edge;
+  }
+  ASSERT_GE(rim, 0);
+  nv::View& view = editor.view;
+  for (const bool ortho : {false, true}) {
+    SCOPED_TRACE(ortho ? "parallel" : "perspective");
+    nvtest::fixCamera(view);
+    view.ortho = ortho;
+    view.zoomExtents();
+    const V3 towardsEye = nv::normalizedOrSame(V3{view.back().x, view.back().y, 0});
+    const V3 front = towardsEye * 10, back = towardsEye * -10;
+    // The back of the rim lies behind the side face, which bounds the rim.
+    const auto covering = view.pickFace(px(back), true, false, false, {});
+    ASSERT_TRUE(covering);
+    const std::vector<int> bounding = body.faceEdges(covering->face);
+    ASSERT_NE(std::find(bounding.begin(), bounding.end(), rim), bounding.end());
+    for (const double up : {-3.0, 0.0, 3.0}) {
+      const V2 f = px(front), b = px(back);
+      const auto atFront = view.pickEdge({f.x, f.y + up}, 7, true, false, std::nullopt);
+      EXPECT_TRUE(atFront && atFront->edge == rim) << up << " px above the front";
+      const auto atBack = view.pickEdge({b.x, b.y + up}, 7, true, false, std::nullopt);
+      EXPECT_FALSE(atBack && atBack->edge == rim) << up << " px above the back";
+    }
+  }
+}
 
 // Box A in front of a small cube B that lies wholly behind it on the screen.
 TEST_F(Picking, SolidFacesHideWhatLiesBehindThemUnlessHidden) {
