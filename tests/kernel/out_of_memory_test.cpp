@@ -328,7 +328,7 @@ TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
     const long start = nvtest::allocationCount(FailingAllocations::kMallocFamily);
     ASSERT_EQ(c.call(), spare);
     const long made = nvtest::allocationCount(FailingAllocations::kMallocFamily) - start;
-    for (long allowed = 0; allowed <= made; allowed += std::max(1L, made / 24)) {
+    for (long allowed = 0; allowed < made; allowed += std::max(1L, made / 24)) {
       SCOPED_TRACE(allowed);
       ASSERT_TRUE(nvtest::runsOutOfMemory(allowed, FailingAllocations::kThatAndEveryLater, [&] { c.call(); },
                                           FailingAllocations::kMallocFamily));
