@@ -949,7 +949,7 @@ Params named(Kind kind, Contact contact, double moved, double size, double degre
   return p;
 }
 
-// The cases issue 40 names, each as the user drew it.
+// The drawings users reported wrong, each as the user drew it.
 TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
   const struct {
     const char* what;
