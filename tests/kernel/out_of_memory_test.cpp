@@ -292,8 +292,8 @@ TEST(KernelOutOfMemory, ACallThatRunsOutOfMemoryStoresNothing) {
 // allocation of the malloc family on (as on a heap that ran out) finish on
 // the reserve, and leave nothing of themselves in it: what they left on
 // the stored shapes (a partial triangulation) is cleared, so the next call
-// that runs out finds the whole reserve again; the shapes still give what
-// they gave with memory to spare.
+// that runs out finds the whole reserve again; after each, the shapes still
+// give what they gave with memory to spare.
 TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
   if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
   const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
@@ -333,8 +333,11 @@ TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
       ASSERT_TRUE(nvtest::runsOutOfMemory(allowed, FailingAllocations::kThatAndEveryLater, [&] { c.call(); },
                                           FailingAllocations::kMallocFamily));
       ASSERT_EQ(heap::reserveBlocksInUse(), 0);
+      // Also puts the shapes back as they were when the allocations were
+      // counted: a mesh that gave up cleared its triangles, and the next
+      // call would make a few allocations fewer.
+      ASSERT_EQ(c.call(), spare);
     }
-    EXPECT_EQ(c.call(), spare);
   }
   nk_release(pin);
   nk_release(box);
