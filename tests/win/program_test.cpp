@@ -642,12 +642,16 @@ TEST_F(ProgramTest, AFileDialogOpenedShortOfMemoryAnswersAndTheChangeIsSaved) {
     for (;;) {
       QString opened;
       // Whatever opens has drawn itself (or waits for good) once every
-      // thread of the program sleeps.
+      // thread of the program sleeps. The first window is the one the keys
+      // ask for, which the program may not have read yet while it sleeps;
+      // a later one (the message after a dialog gave up) was asked for
+      // before the last one went.
       const bool settled = QTest::qWaitFor(
           [&] {
             opened = windowTitled("Save As");
             if (opened.isEmpty()) opened = windowTitled("Norvale");
-            return program.state() == QProcess::NotRunning || allThreadsSleep(program.processId());
+            if (program.state() == QProcess::NotRunning) return true;
+            return (!opened.isEmpty() || !shown.isEmpty()) && allThreadsSleep(program.processId());
           },
           wintest::kPatience);
       ASSERT_TRUE(settled && program.state() == QProcess::Running)
