@@ -11,12 +11,15 @@
 #include <GeomAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Message_Report.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -112,29 +115,56 @@ bool runsOnCircle(const TopoDS_Edge& edge, const gp_Circ& circle) {
          other.Location().Distance(circle.Location()) <= 2 * intersectionFuzz;
 }
 
-// One run of the intersection; false when it fails. Circles it took whole
-// for pieces of another curve they do not run on are listed in swallowed.
+// What one run of the intersection gives: the pieces; circles it took whole
+// for pieces of another curve they do not run on (indices of drawn curves);
+// and the touches it found no meeting for.
+struct Intersection {
+  SplitCurves split;
+  std::vector<size_t> swallowed;
+  std::vector<gp_Pnt> missed;
+};
+
+// Whether the pieces of a touch's two curves meet at a vertex within its reach.
+bool touchMet(const DrawnTouch& touch, const TopTools_ListOfShape& firstPieces,
+              const TopTools_ListOfShape& secondPieces) {
+  TopTools_IndexedMapOfShape ends;
+  for (TopTools_ListOfShape::Iterator it(firstPieces); it.More(); it.Next())
+    TopExp::MapShapes(it.Value(), TopAbs_VERTEX, ends);
+  for (TopTools_ListOfShape::Iterator it(secondPieces); it.More(); it.Next())
+    for (TopExp_Explorer v(it.Value(), TopAbs_VERTEX); v.More(); v.Next())
+      if (ends.Contains(v.Current()) &&
+          BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).Distance(touch.point) <= touch.reach)
+        return true;
+  return false;
+}
+
+// One run of the intersection, splitting the curves at the given points as
+// well; false when it fails.
 bool intersect(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& ids,
-               SplitCurves& split, std::vector<size_t>& swallowed) {
+               const std::vector<DrawnTouch>& touches, const std::vector<gp_Pnt>& splitAt,
+               Intersection& out) {
   BOPAlgo_Builder builder;
   for (const TopoDS_Edge& edge : drawn) builder.AddArgument(edge);
+  for (const gp_Pnt& point : splitAt) builder.AddArgument(BRepBuilderAPI_MakeVertex(point).Vertex());
   builder.SetRunParallel(Standard_False);
   builder.SetFuzzyValue(intersectionFuzz);
   builder.Perform();
   if (!builder.GetReport()->GetAlerts(Message_Fail).IsEmpty()) return false;
 
+  out = Intersection();
+  std::vector<TopTools_ListOfShape> piecesOf(drawn.size());
   TopTools_MapOfShape seen;
   for (size_t i = 0; i < drawn.size(); ++i) {
     const TopTools_ListOfShape& modified = builder.Modified(drawn[i]);
-    TopTools_ListOfShape pieces;
+    TopTools_ListOfShape& pieces = piecesOf[i];
     if (!modified.IsEmpty()) pieces = modified;
     else if (!builder.IsDeleted(drawn[i])) pieces.Append(drawn[i]);
     bool ownPiece = false;
     for (TopTools_ListOfShape::Iterator it(pieces); it.More(); it.Next()) {
       if (!seen.Add(it.Value())) continue;
       ownPiece = true;
-      split.edges.push_back(TopoDS::Edge(it.Value()));
-      split.ids.push_back(ids[i]);
+      out.split.edges.push_back(TopoDS::Edge(it.Value()));
+      out.split.ids.push_back(ids[i]);
     }
     double first = 0.0;
     double last = 0.0;
@@ -143,8 +173,11 @@ bool intersect(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& id
     bool onIt = !pieces.IsEmpty();
     for (TopTools_ListOfShape::Iterator it(pieces); it.More() && onIt; it.Next())
       onIt = runsOnCircle(TopoDS::Edge(it.Value()), curve.Circle());
-    if (!onIt) swallowed.push_back(i);
+    if (!onIt) out.swallowed.push_back(i);
   }
+  for (const DrawnTouch& touch : touches)
+    if (!touchMet(touch, piecesOf[touch.first], piecesOf[touch.second]))
+      out.missed.push_back(touch.point);
   return true;
 }
 
@@ -161,8 +194,11 @@ TopoDS_Edge circleStartingOpposite(const TopoDS_Edge& edge, const SketchFrame& f
 }
 
 // Splits the curves where they meet; false when the intersection fails. A
-// piece shared by two curves keeps the id of the first. A circle still taken
-// whole for another curve is told in `lost`.
+// piece shared by two curves keeps the id of the first. When the first run
+// misses a touch or swallows a circle, it runs once more split at the missed
+// touches, the circles drawn starting opposite; a circle still taken whole
+// for another curve is told in `lost`. Drawings that the first run splits
+// right are split as they always were.
 bool splitCurves(std::vector<TopoDS_Edge> drawn, const std::vector<int>& ids,
                  const SketchFrame& frame, SplitCurves& split, std::string& lost) {
   if (drawn.size() < 2) {
@@ -170,16 +206,18 @@ bool splitCurves(std::vector<TopoDS_Edge> drawn, const std::vector<int>& ids,
     split.ids = ids;
     return true;
   }
-  std::vector<size_t> swallowed;
-  if (!intersect(drawn, ids, split, swallowed)) return false;
-  if (swallowed.empty()) return true;
-  for (size_t i : swallowed) drawn[i] = circleStartingOpposite(drawn[i], frame);
-  split = SplitCurves();
-  swallowed.clear();
-  if (!intersect(drawn, ids, split, swallowed)) return false;
-  if (!swallowed.empty())
-    lost = "curve " + std::to_string(ids[swallowed.front()]) +
-           " is lost where it meets another curve";
+  const std::vector<DrawnTouch> touches = touchesOfDrawn(drawn, frame);
+  Intersection cut;
+  if (!intersect(drawn, ids, touches, {}, cut)) return false;
+  if (!cut.swallowed.empty() || !cut.missed.empty()) {
+    for (size_t i : cut.swallowed) drawn[i] = circleStartingOpposite(drawn[i], frame);
+    const std::vector<gp_Pnt> splitAt = cut.missed;
+    if (!intersect(drawn, ids, touches, splitAt, cut)) return false;
+    if (!cut.swallowed.empty())
+      lost = "curve " + std::to_string(ids[cut.swallowed.front()]) +
+             " is lost where it meets another curve";
+  }
+  split = std::move(cut.split);
   return true;
 }
 

@@ -111,12 +111,65 @@ double nearestParameter(const Handle(Geom_Curve)& curve, const gp_Pnt& point, do
   return t;
 }
 
+// Whether the edge's piece of its curve runs through the point of it.
+bool runsThrough(const TopoDS_Edge& edge, const gp_Pnt& point) {
+  double first = 0.0;
+  double last = 0.0;
+  const GeomAdaptor_Curve adaptor(BRep_Tool::Curve(edge, first, last), first, last);
+  if (adaptor.GetType() == GeomAbs_Line) {
+    const double t = ElCLib::Parameter(adaptor.Line(), point);
+    return t >= first - intersectionFuzz && t <= last + intersectionFuzz;
+  }
+  if (adaptor.GetType() != GeomAbs_Circle) return false;
+  if (BRep_Tool::IsClosed(edge)) return true;
+  const double margin = intersectionFuzz / adaptor.Circle().Radius();
+  double t = ElCLib::Parameter(adaptor.Circle(), point);
+  while (t < first - margin) t += 2 * pi;
+  while (t > first + 2 * pi - margin) t -= 2 * pi;
+  return t <= last + margin || t >= first + 2 * pi - margin;
+}
+
+// Two circles the same within the fuzz run together rather than touch.
+bool sameCircle(const PlaneCurve& a, const PlaneCurve& b) {
+  return a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Circle &&
+         std::fabs(a.radius - b.radius) <= 2 * intersectionFuzz &&
+         a.point.Distance(b.point) <= 2 * intersectionFuzz;
+}
+
 int findRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
 }
 
 }  // namespace
+
+std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
+                                       const SketchFrame& frame) {
+  std::vector<PlaneCurve> curves;
+  for (const TopoDS_Edge& edge : drawn) curves.push_back(planeCurve(edge, frame));
+  const auto bendOf = [](const PlaneCurve& c) { return c.kind == PlaneCurve::Circle ? 1 / c.radius : 0.0; };
+  std::vector<DrawnTouch> touches;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j) {
+      const PlaneCurve& a = curves[i];
+      const PlaneCurve& b = curves[j];
+      gp_Pnt2d foot;
+      double overlap = 0.0;
+      if (sameCircle(a, b) || !touchOf(a, b, foot, overlap) ||
+          !(std::fabs(overlap) <= intersectionFuzz))
+        continue;
+      const gp_Pnt at = frame.at(foot.X(), foot.Y());
+      if (!runsThrough(drawn[i], at) || !runsThrough(drawn[j], at)) continue;
+      // Curves touching outside bend apart by the sum of their curvatures,
+      // one inside the other by the difference.
+      const bool outside = a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Circle &&
+                           a.point.Distance(b.point) > std::max(a.radius, b.radius);
+      const double bend = outside ? bendOf(a) + bendOf(b) : std::fabs(bendOf(a) - bendOf(b));
+      const double reach = 2 * std::sqrt(2 * (std::fabs(overlap) + intersectionFuzz) / bend);
+      touches.push_back({i, j, at, reach});
+    }
+  return touches;
+}
 
 void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
                        const SketchFrame& frame) {

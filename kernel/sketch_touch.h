@@ -10,12 +10,29 @@
 #pragma once
 
 #include <TopoDS_Edge.hxx>
+#include <gp_Pnt.hxx>
 
 #include <vector>
 
 namespace nk {
 
 struct SketchFrame;
+
+// A point where two drawn curves (lines, arcs or circles) touch within the
+// merge distance, found in closed form, and how far from it along their
+// tangent the intersection may place it: the curves stay within the merge
+// distance of each other over that stretch. Curves that part by nearly the
+// merge distance may be found meeting nowhere on it, and are then split at
+// this point.
+struct DrawnTouch {
+  size_t first = 0;
+  size_t second = 0;  // indices of the two drawn curves
+  gp_Pnt point;
+  double reach = 0.0;
+};
+
+std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
+                                       const SketchFrame& frame);
 
 // Settles the touch points of the split edges (kept in their order, with
 // their curve ids): pieces left between vertices that become one, shorter

@@ -949,7 +949,14 @@ Params named(Kind kind, Contact contact, double moved, double size, double degre
   return p;
 }
 
-// The drawings users reported wrong, each as the user drew it.
+// Draw k of the random drawings with the given seed.
+Params randomCase(uint64_t seed, uint64_t k) {
+  Draw random(seed * 1000003 + k);
+  return randomParams(random);
+}
+
+// The drawings users reported wrong, each as the user drew it, and the
+// random drawings wider runs found wrong.
 TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
   const struct {
     const char* what;
@@ -999,6 +1006,10 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        named(Kind::CircleInCircle, Contact::Apart, 1e-5, 20, 0, 0.5, 6.0 / 360, 0, 0)},
       {"the same towards 0 degrees",
        named(Kind::CircleInCircle, Contact::Apart, 1e-5, 20, 0, 0.5, 0, 0, 0)},
+      // Curves 7e-7 to 8e-7 mm apart, where the intersection found no
+      // meeting at all.
+      {"a circle in a corner 8e-7 mm short of both sides", randomCase(7, 2876)},
+      {"a circle 6.7e-7 mm short of a square's sides, on the yz plane", randomCase(41, 280)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
@@ -1021,8 +1032,7 @@ TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
   int failed = 0, shown = 0;
   for (uint64_t k = 0; k < count; ++k) {
     if (only != UINT64_MAX && k != only) continue;
-    Draw random(seed * 1000003 + k);
-    const Params params = randomParams(random);
+    const Params params = randomCase(seed, k);
     const Drawing drawing = makeDrawing(params);
     const std::vector<std::string> problems = check(drawing);
     if (problems.empty()) continue;
