@@ -437,30 +437,84 @@ Expected expect(const Drawing& d) {
   out.regions = static_cast<int>(edges - points + components);
 
   // Green's theorem over the pieces between the vertices: each piece bounds
-  // the cell on its inner side (+) and the one on its outer side (-).
+  // the cell on its inner side (+) and the one on its outer side (-). A
+  // figure's run from one vertex to the next lies in one cell, which its
+  // middle tells: the ends of the figure's pieces (a circle's start, a
+  // polygon's corners) are no vertices unless one lies there, and a piece
+  // cut off by one of them next to a touch may lie on the wrong side of the
+  // other figure, which within the merge distance crosses it there.
   const Real onTolerance = 1e-5L + 1e-9L * d.size;
   std::map<uint32_t, Real> cells;
   uint32_t closedBits = 0;
   for (int k = 0; k < n; ++k) {
-    if (d.figures[k].closed()) closedBits |= 1u << k;
-    for (const Prim& prim : d.figures[k].prims) {
-      std::vector<Real> cuts = {0, 1};
+    const Figure& figure = d.figures[k];
+    if (figure.closed()) closedBits |= 1u << k;
+    struct Piece {
+      size_t prim;
+      Real t0, t1;
+      bool opens;  // a vertex stands at its start
+    };
+    std::vector<Piece> pieces;
+    const size_t count = figure.prims.size();
+    std::vector<bool> atJunction(count + 1, false);  // at the start of prim i
+    for (size_t i = 0; i < count; ++i) {
+      const Prim& prim = figure.prims[i];
+      std::vector<Real> cuts;
       for (const Vertex& v : vertices) {
         if (!v.figures.count(k)) continue;
         Real distance = 0;
         const Real t = prim.project(v.point, distance);
-        if (distance < onTolerance && t > 0 && t < 1) cuts.push_back(t);
+        if (!(distance < onTolerance)) continue;
+        if (t > 0 && t < 1) cuts.push_back(t);
+        else atJunction[t <= 0 ? i : i + 1] = true;
       }
       std::sort(cuts.begin(), cuts.end());
-      for (size_t c = 0; c + 1 < cuts.size(); ++c) {
-        const P mid = prim.at((cuts[c] + cuts[c + 1]) / 2);
-        uint32_t others = 0;
-        for (int j = 0; j < n; ++j)
-          if (j != k && d.figures[j].inside(mid)) others |= 1u << j;
-        const Real g = prim.green(cuts[c], cuts[c + 1]);
+      cuts.insert(cuts.begin(), 0);
+      cuts.push_back(1);
+      for (size_t c = 0; c + 1 < cuts.size(); ++c)
+        pieces.push_back({i, cuts[c], cuts[c + 1], c > 0});
+    }
+    if (figure.closed()) atJunction[0] = atJunction[0] || atJunction[count];
+    else atJunction[0] = true;  // a free line ends there
+    for (Piece& piece : pieces)
+      if (piece.t0 == 0) piece.opens = atJunction[piece.prim];
+    const auto lengthOf = [&](const Piece& piece) {
+      const Prim& prim = figure.prims[piece.prim];
+      const Real whole = prim.isArc ? std::fabs(prim.sweep) * prim.r : length(prim.b - prim.a);
+      return whole * (piece.t1 - piece.t0);
+    };
+    // Runs from each vertex to the next, round a closed figure; one run of
+    // all pieces when no vertex lies on it.
+    size_t first = 0;
+    while (first < pieces.size() && !pieces[first].opens) ++first;
+    if (first == pieces.size()) first = 0;
+    for (size_t start = first; start < first + pieces.size();) {
+      size_t end = start + 1;
+      while (end < first + pieces.size() && !pieces[end % pieces.size()].opens) ++end;
+      Real total = 0;
+      for (size_t j = start; j < end; ++j) total += lengthOf(pieces[j % pieces.size()]);
+      P mid;
+      Real before = 0;
+      for (size_t j = start; j < end; ++j) {
+        const Piece& piece = pieces[j % pieces.size()];
+        const Real l = lengthOf(piece);
+        if (before + l >= total / 2 || j + 1 == end) {
+          const Real share = l > 0 ? std::clamp((total / 2 - before) / l, Real(0), Real(1)) : 0.5L;
+          mid = figure.prims[piece.prim].at(piece.t0 + share * (piece.t1 - piece.t0));
+          break;
+        }
+        before += l;
+      }
+      uint32_t others = 0;
+      for (int j = 0; j < n; ++j)
+        if (j != k && d.figures[j].inside(mid)) others |= 1u << j;
+      for (size_t j = start; j < end; ++j) {
+        const Piece& piece = pieces[j % pieces.size()];
+        const Real g = figure.prims[piece.prim].green(piece.t0, piece.t1);
         cells[others | (1u << k)] += g;
         cells[others] -= g;
       }
+      start = end;
     }
   }
   Real perimeter = 0;
@@ -955,6 +1009,40 @@ Params randomCase(uint64_t seed, uint64_t k) {
   return randomParams(random);
 }
 
+// The oracle on its own: where a circle touches a figure from inside, the
+// cells are the disc and the rest of the figure, whatever the contact within
+// the merge distance. The drawings are turned to put a touch a hair from
+// where a circle's boundary starts.
+TEST(SketchTouch, TheOracleSplitsAFigureTouchedFromInsideIntoTheDiscAndTheRest) {
+  const Kind kinds[] = {Kind::CircleInCircle, Kind::CircleOnSideInside, Kind::CircleInCorner,
+                        Kind::InscribedInSquare};
+  const auto area = [](const Figure& f) {
+    if (f.kind == Figure::Circle) return pi * f.r * f.r;
+    Real twice = 0;
+    for (size_t i = 0; i < f.corners.size(); ++i)
+      twice += cross(f.corners[i], f.corners[(i + 1) % f.corners.size()]);
+    return twice / 2;
+  };
+  Draw random(91);
+  for (int k = 0; k < 2000; ++k) {
+    Params p = randomParams(random);
+    p.kind = kinds[random.below(4)];
+    p.contact = random.below(3) ? Contact::Near : Contact::Exact;
+    p.moved = contactDistance(random, p.contact, p.size);
+    p.enclosed = false;
+    p.b = 0;  // a circle in a circle touches it towards the turn
+    p.turn.angle =
+        pi / 2 * random.below(4) + (random.below(2) ? 1 : -1) * random.logBetween(1e-12, 1e-3);
+    const Drawing d = makeDrawing(p);
+    const Real outer = area(d.figures[0]), disc = area(d.figures[1]);
+    const std::map<uint32_t, Real> cells = expect(d).cells;
+    const auto cell = [&](uint32_t bits) { return cells.count(bits) ? cells.at(bits) : Real(0); };
+    EXPECT_EQ(cells.size(), 2u) << d.what;
+    EXPECT_NEAR(double(cell(0b11)), double(disc), double(1e-12L * outer)) << d.what;
+    EXPECT_NEAR(double(cell(0b01)), double(outer - disc), double(1e-12L * outer)) << d.what;
+  }
+}
+
 // The drawings users reported wrong, each as the user drew it, and the
 // random drawings wider runs found wrong.
 TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
@@ -1010,6 +1098,13 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // meeting at all.
       {"a circle in a corner 8e-7 mm short of both sides", randomCase(7, 2876)},
       {"a circle 6.7e-7 mm short of a square's sides, on the yz plane", randomCase(41, 280)},
+      // Curves crossing or parting by less than the merge distance, a touch
+      // close by where a circle's boundary starts.
+      {"a circle crossing a square's sides by 5e-7 mm, size 1 mm", randomCase(41, 1479)},
+      {"a circle crossing a square's sides by 3.3e-8 mm, on a slanted plane", randomCase(3, 2782)},
+      {"a circle crossing a square's sides by 5.5e-7 mm, on the xz plane", randomCase(6, 2140)},
+      {"three circles at one point, one 6.8e-8 mm apart, touching near its start",
+       randomCase(8, 2508)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
