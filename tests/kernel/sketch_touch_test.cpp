@@ -1010,12 +1010,107 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // meeting at all.
       {"a circle in a corner 8e-7 mm short of both sides", randomCase(7, 2876)},
       {"a circle 6.7e-7 mm short of a square's sides, on the yz plane", randomCase(41, 280)},
+      // A circle whose parameter starts within the merge distance of a curve
+      // that crosses it at a shallow angle close by, at sizes 0.05 to 1 mm.
+      {"circles outside crossing by 5.6e-5 mm, the small one starting 1.3e-6 mm from the other",
+       randomCase(3, 835)},
+      {"circle in circle crossing by 1.2e-4 mm, the inner one starting 1e-6 mm from a crossing",
+       randomCase(3, 2939)},
+      {"circle on a turned side crossing it by 4.2e-4 mm, starting 1e-6 mm from the crossing",
+       randomCase(13, 1693)},
+      {"three circles crossing by 1e-3 mm, the smallest starting 2e-6 mm from a crossing",
+       randomCase(3, 661)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
     std::ostringstream problems;
     for (const std::string& problem : check(drawing)) problems << "\n    " << problem;
     EXPECT_TRUE(problems.str().empty()) << c.what << " (" << drawing.what << ")" << problems.str();
+  }
+}
+
+// A block on the drawing's plane around all of it, 3 mm thick on the side
+// regions are pushed to; 0 when it cannot be made.
+int blockAround(const Drawing& d) {
+  P low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+  for (const Figure& f : d.figures)
+    for (const Prim& prim : f.prims)
+      for (int k = 0; k <= 64; ++k) {
+        const P q = prim.at(k / 64.0L);
+        low = {std::min(low.x, q.x), std::min(low.y, q.y)};
+        high = {std::max(high.x, q.x), std::max(high.y, q.y)};
+      }
+  const Real margin = 0.1L * length(high - low);
+  Drawing block;
+  block.polygon({{low.x - margin, low.y - margin}, {high.x + margin, low.y - margin},
+                 {high.x + margin, high.y + margin}, {low.x - margin, high.y + margin}});
+  const int sketch = nk_sketch(d.plane.values.data(), block.curves.data(),
+                               static_cast<int>(block.curves.size()), "5");
+  const nk::ShapeRecord* record = nk::findRecord(sketch);
+  if (!record || record->faces.size() != 1) return 0;
+  const gp_Vec push = PlaneFrame(d.plane).n * 3;
+  const double vector[3] = {push.X(), push.Y(), push.Z()};
+  const int solid = nk_extrude(sketch, record->faceNames[0].c_str(), vector, "6", "");
+  nk_release(sketch);
+  return solid;
+}
+
+// A circle that starts close to where another curve crosses it, drawn as
+// the named drawings above on every kind of plane (a circle starts on its
+// plane's own x side, so each plane draws the same contact), with each
+// region pushed 7 mm as a join to and a cut from a block 3 mm thick that
+// holds the whole drawing.
+TEST(SketchTouch, CirclesStartingByACrossingGiveRegionsThatJoinAndCutOnEveryPlane) {
+  const Plane planes[] = {groundPlane, frontPlane,
+                          {"side (yz)", {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}}, slantedPlane};
+  const std::pair<uint64_t, uint64_t> drawings[] = {{3, 835}, {3, 2939}, {13, 1693}, {3, 661}};
+  for (const auto& [seed, k] : drawings) {
+    for (const Plane& plane : planes) {
+      Params params = randomCase(seed, k);
+      params.plane = plane;
+      const Drawing d = makeDrawing(params);
+      const std::string what =
+          "seed " + std::to_string(seed) + " case " + std::to_string(k) + ": " + d.what;
+      std::ostringstream problems;
+      for (const std::string& problem : check(d)) problems << "\n    " << problem;
+      EXPECT_TRUE(problems.str().empty()) << what << problems.str();
+
+      const int block = blockAround(d);
+      ASSERT_NE(block, 0) << what << ": " << nk_last_error();
+      const double blockVolume = nk_volume(block);
+      const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                                   static_cast<int>(d.curves.size()), "7");
+      ASSERT_NE(sketch, 0) << what << ": " << nk_last_error();
+      const nk::ShapeRecord* record = nk::findRecord(sketch);
+      const gp_Vec push = PlaneFrame(d.plane).n * 7;
+      const double vector[3] = {push.X(), push.Y(), push.Z()};
+      for (size_t f = 0; f < record->faces.size(); ++f) {
+        const std::string& name = record->faceNames[f];
+        const double area = faceArea(record->faces[f]);
+        const int prism = nk_extrude(sketch, name.c_str(), vector, "8", "");
+        if (!prism) continue;  // told by the check above
+        // The block holds the region's first 3 mm.
+        const struct {
+          const char* how;
+          int op;
+          double volume;
+        } uses[] = {{"join", 0, blockVolume + 4 * area}, {"cut", 1, blockVolume - 3 * area}};
+        for (const auto& use : uses) {
+          const int result = nk_boolean(block, prism, use.op);
+          EXPECT_NE(result, 0) << what << ", " << name << " as a " << use.how << ": "
+                               << nk_last_error();
+          if (!result) continue;
+          EXPECT_TRUE(BRepCheck_Analyzer(nk::findRecord(result)->shape, Standard_True).IsValid())
+              << what << ", " << name << " as a " << use.how;
+          EXPECT_NEAR(nk_volume(result), use.volume, 1e-9 * blockVolume + 1e-6 * area)
+              << what << ", " << name << " as a " << use.how;
+          nk_release(result);
+        }
+        nk_release(prism);
+      }
+      nk_release(sketch);
+      nk_release(block);
+    }
   }
 }
 
