@@ -375,6 +375,10 @@ const Real noiseArea = 1e-12L;
 // slivers, one on each side, where touching curves part at a crossing) may
 // have lost its regions.
 const Real tinyCell = 1e-8L;
+// A region bounded by a few pieces no longer than this is about as small, or
+// smaller, even where its cell is large: the tip of a rectangle's corner cut
+// off by a circle crossing both sides close to it.
+const Real shortPiece = 1e-4L;
 
 struct Expected {
   std::map<uint32_t, Real> cells;  // inside-figure bits -> area, bounded cells only
@@ -383,6 +387,7 @@ struct Expected {
   Real tolerance = 0;
   int tinyCells = 0;
   Real tinyArea = 0;
+  int tinyFaces = 0;  // faces bounded by short pieces alone
 };
 
 Expected expect(const Drawing& d) {
@@ -470,6 +475,49 @@ Expected expect(const Drawing& d) {
     if (!(bits & closedBits)) continue;
     out.unionArea += area;
   }
+  // The faces the short pieces bound by themselves: Euler's formula over
+  // the graph of those pieces alone, whose ends are the vertices and the
+  // ends of the figures' primitives.
+  std::map<std::pair<int, int>, int> node;  // (vertex or -1 - figure, primitive end)
+  std::vector<int> shortParent;
+  std::function<int(int)> shortRoot = [&](int i) {
+    return shortParent[i] == i ? i : shortParent[i] = shortRoot(shortParent[i]);
+  };
+  const auto nodeOf = [&](int a, int b) {
+    const auto [it, added] = node.emplace(std::make_pair(a, b), static_cast<int>(node.size()));
+    if (added) shortParent.push_back(it->second);
+    return it->second;
+  };
+  long shortPieces = 0;
+  for (int k = 0; k < n; ++k) {
+    const Figure& f = d.figures[k];
+    const int prims = static_cast<int>(f.prims.size());
+    for (int p = 0; p < prims; ++p) {
+      const Prim& prim = f.prims[p];
+      const Real size = prim.isArc ? std::fabs(prim.sweep) * prim.r : length(prim.b - prim.a);
+      const std::pair<int, int> start{-1 - k, f.closed() ? (p + prims - 1) % prims : prims};
+      std::vector<std::pair<Real, std::pair<int, int>>> cuts = {{0, start}, {1, {-1 - k, p}}};
+      for (size_t v = 0; v < vertices.size(); ++v) {
+        if (!vertices[v].figures.count(k)) continue;
+        Real distance = 0;
+        const Real t = prim.project(vertices[v].point, distance);
+        if (distance < onTolerance && t > 0 && t < 1)
+          cuts.push_back({t, {static_cast<int>(v), 0}});
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        if (!((cuts[c + 1].first - cuts[c].first) * size < shortPiece)) continue;
+        const int a = nodeOf(cuts[c].second.first, cuts[c].second.second);
+        const int b = nodeOf(cuts[c + 1].second.first, cuts[c + 1].second.second);
+        shortParent[shortRoot(a)] = shortRoot(b);
+        ++shortPieces;
+      }
+    }
+  }
+  long shortComponents = 0;
+  for (int i = 0; i < static_cast<int>(shortParent.size()); ++i)
+    if (shortRoot(i) == i) ++shortComponents;
+  out.tinyFaces = static_cast<int>(shortPieces - static_cast<long>(node.size()) + shortComponents);
   out.tolerance = 1e-12L * out.unionArea + 3 * d.moved * perimeter + 1e-13L;
   // Cells above rounding; those of 1e-9 mm2 or less (slivers where curves
   // part) the kernel leaves out, as it does every region that small.
@@ -593,7 +641,7 @@ std::vector<std::string> check(const Drawing& d) {
   std::ostringstream text;
   text.precision(10);
   const int made = static_cast<int>(record->faces.size());
-  if (made > want.regions || made < want.regions - 2 * want.tinyCells) {
+  if (made > want.regions || made < want.regions - 2 * want.tinyCells - want.tinyFaces) {
     text << made << " regions, not " << want.regions;
     problems.push_back(text.str());
     text.str("");
@@ -1020,6 +1068,9 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        randomCase(13, 1693)},
       {"three circles crossing by 1e-3 mm, the smallest starting 2e-6 mm from a crossing",
        randomCase(3, 661)},
+      // A circle crossing both sides 2.6e-5 mm from a rectangle's corner cuts
+      // off a tip of 3e-10 mm2, too small for a region.
+      {"circle in a corner crossing by 0.0065 mm at size 0.4 mm", randomCase(4, 464)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
