@@ -3,6 +3,7 @@
 #include "kernel/naming.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
+#include "kernel/sketch_circle_start.h"
 #include "kernel/sketch_graph.h"
 #include "kernel/sketch_touch.h"
 
@@ -184,12 +185,14 @@ bool intersect(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& id
 // A circle whose parameter starts where it touches another curve, that
 // curve's end or start there too, can be taken whole for a piece of it
 // (a circle crossing another by the fuzz, both starting on the plane's x
-// side). Such a circle is drawn again starting on the other side.
+// side). Such a circle is drawn again starting on the other side of where
+// it starts now.
 TopoDS_Edge circleStartingOpposite(const TopoDS_Edge& edge, const SketchFrame& frame) {
   double first = 0.0;
   double last = 0.0;
   const gp_Circ circle = GeomAdaptor_Curve(BRep_Tool::Curve(edge, first, last)).Circle();
-  const gp_Ax2 axes(circle.Location(), frame.axes.Direction(), frame.axes.XDirection().Reversed());
+  const gp_Ax2 axes(circle.Location(), frame.axes.Direction(),
+                    circle.XAxis().Direction().Reversed());
   return BRepBuilderAPI_MakeEdge(gp_Circ(axes, circle.Radius())).Edge();
 }
 
@@ -207,6 +210,7 @@ bool splitCurves(std::vector<TopoDS_Edge> drawn, const std::vector<int>& ids,
     return true;
   }
   const std::vector<DrawnTouch> touches = touchesOfDrawn(drawn, frame);
+  startCirclesClear(drawn, touches, frame);
   Intersection cut;
   if (!intersect(drawn, ids, touches, {}, cut)) return false;
   if (!cut.swallowed.empty() || !cut.missed.empty()) {

@@ -375,6 +375,10 @@ const Real noiseArea = 1e-12L;
 // slivers, one on each side, where touching curves part at a crossing) may
 // have lost its regions.
 const Real tinyCell = 1e-8L;
+// A region bounded by a few pieces no longer than this is about as small, or
+// smaller, even where its cell is large: the tip of a rectangle's corner cut
+// off by a circle crossing both sides close to it.
+const Real shortPiece = 1e-4L;
 
 struct Expected {
   std::map<uint32_t, Real> cells;  // inside-figure bits -> area, bounded cells only
@@ -383,6 +387,7 @@ struct Expected {
   Real tolerance = 0;
   int tinyCells = 0;
   Real tinyArea = 0;
+  int tinyFaces = 0;  // faces bounded by short pieces alone
 };
 
 Expected expect(const Drawing& d) {
@@ -524,6 +529,49 @@ Expected expect(const Drawing& d) {
     if (!(bits & closedBits)) continue;
     out.unionArea += area;
   }
+  // The faces the short pieces bound by themselves: Euler's formula over
+  // the graph of those pieces alone, whose ends are the vertices and the
+  // ends of the figures' primitives.
+  std::map<std::pair<int, int>, int> node;  // (vertex or -1 - figure, primitive end)
+  std::vector<int> shortParent;
+  std::function<int(int)> shortRoot = [&](int i) {
+    return shortParent[i] == i ? i : shortParent[i] = shortRoot(shortParent[i]);
+  };
+  const auto nodeOf = [&](int a, int b) {
+    const auto [it, added] = node.emplace(std::make_pair(a, b), static_cast<int>(node.size()));
+    if (added) shortParent.push_back(it->second);
+    return it->second;
+  };
+  long shortPieces = 0;
+  for (int k = 0; k < n; ++k) {
+    const Figure& f = d.figures[k];
+    const int prims = static_cast<int>(f.prims.size());
+    for (int p = 0; p < prims; ++p) {
+      const Prim& prim = f.prims[p];
+      const Real size = prim.isArc ? std::fabs(prim.sweep) * prim.r : length(prim.b - prim.a);
+      const std::pair<int, int> start{-1 - k, f.closed() ? (p + prims - 1) % prims : prims};
+      std::vector<std::pair<Real, std::pair<int, int>>> cuts = {{0, start}, {1, {-1 - k, p}}};
+      for (size_t v = 0; v < vertices.size(); ++v) {
+        if (!vertices[v].figures.count(k)) continue;
+        Real distance = 0;
+        const Real t = prim.project(vertices[v].point, distance);
+        if (distance < onTolerance && t > 0 && t < 1)
+          cuts.push_back({t, {static_cast<int>(v), 0}});
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        if (!((cuts[c + 1].first - cuts[c].first) * size < shortPiece)) continue;
+        const int a = nodeOf(cuts[c].second.first, cuts[c].second.second);
+        const int b = nodeOf(cuts[c + 1].second.first, cuts[c + 1].second.second);
+        shortParent[shortRoot(a)] = shortRoot(b);
+        ++shortPieces;
+      }
+    }
+  }
+  long shortComponents = 0;
+  for (int i = 0; i < static_cast<int>(shortParent.size()); ++i)
+    if (shortRoot(i) == i) ++shortComponents;
+  out.tinyFaces = static_cast<int>(shortPieces - static_cast<long>(node.size()) + shortComponents);
   out.tolerance = 1e-12L * out.unionArea + 3 * d.moved * perimeter + 1e-13L;
   // Cells above rounding; those of 1e-9 mm2 or less (slivers where curves
   // part) the kernel leaves out, as it does every region that small.
@@ -647,7 +695,7 @@ std::vector<std::string> check(const Drawing& d) {
   std::ostringstream text;
   text.precision(10);
   const int made = static_cast<int>(record->faces.size());
-  if (made > want.regions || made < want.regions - 2 * want.tinyCells) {
+  if (made > want.regions || made < want.regions - 2 * want.tinyCells - want.tinyFaces) {
     text << made << " regions, not " << want.regions;
     problems.push_back(text.str());
     text.str("");
@@ -1105,12 +1153,110 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       {"a circle crossing a square's sides by 5.5e-7 mm, on the xz plane", randomCase(6, 2140)},
       {"three circles at one point, one 6.8e-8 mm apart, touching near its start",
        randomCase(8, 2508)},
+      // A circle whose parameter starts within the merge distance of a curve
+      // that crosses it at a shallow angle close by, at sizes 0.05 to 1 mm.
+      {"circles outside crossing by 5.6e-5 mm, the small one starting 1.3e-6 mm from the other",
+       randomCase(3, 835)},
+      {"circle in circle crossing by 1.2e-4 mm, the inner one starting 1e-6 mm from a crossing",
+       randomCase(3, 2939)},
+      {"circle on a turned side crossing it by 4.2e-4 mm, starting 1e-6 mm from the crossing",
+       randomCase(13, 1693)},
+      {"three circles crossing by 1e-3 mm, the smallest starting 2e-6 mm from a crossing",
+       randomCase(3, 661)},
+      // A circle crossing both sides 2.6e-5 mm from a rectangle's corner cuts
+      // off a tip of 3e-10 mm2, too small for a region.
+      {"circle in a corner crossing by 0.0065 mm at size 0.4 mm", randomCase(4, 464)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
     std::ostringstream problems;
     for (const std::string& problem : check(drawing)) problems << "\n    " << problem;
     EXPECT_TRUE(problems.str().empty()) << c.what << " (" << drawing.what << ")" << problems.str();
+  }
+}
+
+// A block on the drawing's plane around all of it, 3 mm thick on the side
+// regions are pushed to; 0 when it cannot be made.
+int blockAround(const Drawing& d) {
+  P low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+  for (const Figure& f : d.figures)
+    for (const Prim& prim : f.prims)
+      for (int k = 0; k <= 64; ++k) {
+        const P q = prim.at(k / 64.0L);
+        low = {std::min(low.x, q.x), std::min(low.y, q.y)};
+        high = {std::max(high.x, q.x), std::max(high.y, q.y)};
+      }
+  const Real margin = 0.1L * length(high - low);
+  Drawing block;
+  block.polygon({{low.x - margin, low.y - margin}, {high.x + margin, low.y - margin},
+                 {high.x + margin, high.y + margin}, {low.x - margin, high.y + margin}});
+  const int sketch = nk_sketch(d.plane.values.data(), block.curves.data(),
+                               static_cast<int>(block.curves.size()), "5");
+  const nk::ShapeRecord* record = nk::findRecord(sketch);
+  if (!record || record->faces.size() != 1) return 0;
+  const gp_Vec push = PlaneFrame(d.plane).n * 3;
+  const double vector[3] = {push.X(), push.Y(), push.Z()};
+  const int solid = nk_extrude(sketch, record->faceNames[0].c_str(), vector, "6", "");
+  nk_release(sketch);
+  return solid;
+}
+
+// A circle that starts close to where another curve crosses it, drawn as
+// the named drawings above on every kind of plane (a circle starts on its
+// plane's own x side, so each plane draws the same contact), with each
+// region pushed 7 mm as a join to and a cut from a block 3 mm thick that
+// holds the whole drawing.
+TEST(SketchTouch, CirclesStartingByACrossingGiveRegionsThatJoinAndCutOnEveryPlane) {
+  const Plane planes[] = {groundPlane, frontPlane,
+                          {"side (yz)", {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}}, slantedPlane};
+  const std::pair<uint64_t, uint64_t> drawings[] = {{3, 835}, {3, 2939}, {13, 1693}, {3, 661}};
+  for (const auto& [seed, k] : drawings) {
+    for (const Plane& plane : planes) {
+      Params params = randomCase(seed, k);
+      params.plane = plane;
+      const Drawing d = makeDrawing(params);
+      const std::string what =
+          "seed " + std::to_string(seed) + " case " + std::to_string(k) + ": " + d.what;
+      std::ostringstream problems;
+      for (const std::string& problem : check(d)) problems << "\n    " << problem;
+      EXPECT_TRUE(problems.str().empty()) << what << problems.str();
+
+      const int block = blockAround(d);
+      ASSERT_NE(block, 0) << what << ": " << nk_last_error();
+      const double blockVolume = nk_volume(block);
+      const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                                   static_cast<int>(d.curves.size()), "7");
+      ASSERT_NE(sketch, 0) << what << ": " << nk_last_error();
+      const nk::ShapeRecord* record = nk::findRecord(sketch);
+      const gp_Vec push = PlaneFrame(d.plane).n * 7;
+      const double vector[3] = {push.X(), push.Y(), push.Z()};
+      for (size_t f = 0; f < record->faces.size(); ++f) {
+        const std::string& name = record->faceNames[f];
+        const double area = faceArea(record->faces[f]);
+        const int prism = nk_extrude(sketch, name.c_str(), vector, "8", "");
+        if (!prism) continue;  // told by the check above
+        // The block holds the region's first 3 mm.
+        const struct {
+          const char* how;
+          int op;
+          double volume;
+        } uses[] = {{"join", 0, blockVolume + 4 * area}, {"cut", 1, blockVolume - 3 * area}};
+        for (const auto& use : uses) {
+          const int result = nk_boolean(block, prism, use.op);
+          EXPECT_NE(result, 0) << what << ", " << name << " as a " << use.how << ": "
+                               << nk_last_error();
+          if (!result) continue;
+          EXPECT_TRUE(BRepCheck_Analyzer(nk::findRecord(result)->shape, Standard_True).IsValid())
+              << what << ", " << name << " as a " << use.how;
+          EXPECT_NEAR(nk_volume(result), use.volume, 1e-9 * blockVolume + 1e-6 * area)
+              << what << ", " << name << " as a " << use.how;
+          nk_release(result);
+        }
+        nk_release(prism);
+      }
+      nk_release(sketch);
+      nk_release(block);
+    }
   }
 }
 
