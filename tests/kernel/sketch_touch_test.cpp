@@ -379,6 +379,8 @@ const Real tinyCell = 1e-8L;
 // smaller, even where its cell is large: the tip of a rectangle's corner cut
 // off by a circle crossing both sides close to it.
 const Real shortPiece = 1e-4L;
+// The largest region the kernel leaves out.
+const Real smallestRegion = 1e-9L;
 
 struct Expected {
   std::map<uint32_t, Real> cells;  // inside-figure bits -> area, bounded cells only
@@ -583,6 +585,9 @@ Expected expect(const Drawing& d) {
       out.tinyArea += area;
     }
   }
+  // A face of short pieces the kernel left out is no larger than the
+  // smallest region it makes, whichever cell it lies in.
+  out.tinyArea += out.tinyFaces * smallestRegion;
   return out;
 }
 
@@ -737,7 +742,7 @@ std::vector<std::string> check(const Drawing& d) {
   }
   for (const auto& [bits, area] : want.cells) {
     const Real have = got.count(bits) ? got.at(bits) : 0;
-    const Real lost = area <= tinyCell ? area : 0;
+    const Real lost = (area <= tinyCell ? area : 0) + want.tinyFaces * smallestRegion;
     if (have - area > want.tolerance + 1e-8L * area ||
         area - have > lost + want.tolerance + 1e-8L * area) {
       text << "cell " << bitsText(bits, n) << ": regions of area " << double(have) << ", not "
@@ -1166,6 +1171,8 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // A circle crossing both sides 2.6e-5 mm from a rectangle's corner cuts
       // off a tip of 3e-10 mm2, too small for a region.
       {"circle in a corner crossing by 0.0065 mm at size 0.4 mm", randomCase(4, 464)},
+      {"circle in a corner crossing by 0.002 mm at size 0.12 mm, turned 86.5 degrees",
+       randomCase(32, 2983)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
