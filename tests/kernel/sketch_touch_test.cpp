@@ -662,9 +662,11 @@ std::optional<uint32_t> cellOf(const TopoDS_Face& face, const Drawing& d, const 
     if (!(own < onTolerance)) continue;
     // Clear of the others by more than the kernel may move a curve; a
     // sliver thinner than that (where two touching curves part) counts when
-    // its edge runs on its own figure far more closely than on any other.
+    // its edge runs on its own figure far more closely than on any other
+    // (beyond rounding at the drawing's size: a sliver of circles crossing
+    // by 3e-5 mm at 850 mm size lies 4e-7 mm from the third circle).
     const bool clear = clearance > 1.5L * onTolerance;
-    if (!clear && !(clearance > 10 * own + 1e-9L * d.size)) continue;
+    if (!clear && !(clearance > 10 * own + 1e-11L * d.size)) continue;
     uint32_t bits = 0;
     for (int j = 0; j < static_cast<int>(d.figures.size()); ++j) {
       const bool in = j == on ? dot(inward, d.figures[j].outward(m)) < 0 : d.figures[j].inside(m);
@@ -1173,6 +1175,8 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       {"circle in a corner crossing by 0.0065 mm at size 0.4 mm", randomCase(4, 464)},
       {"circle in a corner crossing by 0.002 mm at size 0.12 mm, turned 86.5 degrees",
        randomCase(32, 2983)},
+      {"three circles crossing by 2.6e-5 mm at size 850 mm, with slivers 4e-7 mm from a circle",
+       randomCase(38, 1140)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
