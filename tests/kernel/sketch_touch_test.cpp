@@ -444,14 +444,27 @@ Expected expect(const Drawing& d) {
   for (int k = 0; k < n; ++k) {
     if (d.figures[k].closed()) closedBits |= 1u << k;
     for (const Prim& prim : d.figures[k].prims) {
-      std::vector<Real> cuts = {0, 1};
+      // A whole circle's start is no vertex: its pieces run from vertex to
+      // vertex across it. Cut there, a piece could be short enough for its
+      // middle to lie where curves meeting within the merge distance cross,
+      // on the wrong side of the curve it is taken to touch.
+      const bool whole = prim.isArc && std::fabs(prim.sweep) >= 2 * pi;
+      std::vector<Real> cuts;
       for (const Vertex& v : vertices) {
         if (!v.figures.count(k)) continue;
         Real distance = 0;
         const Real t = prim.project(v.point, distance);
-        if (distance < onTolerance && t > 0 && t < 1) cuts.push_back(t);
+        if (!(distance < onTolerance)) continue;
+        if (whole) cuts.push_back(t < 1 ? t : t - 1);
+        else if (t > 0 && t < 1) cuts.push_back(t);
       }
       std::sort(cuts.begin(), cuts.end());
+      if (!whole || cuts.empty()) {
+        cuts.insert(cuts.begin(), 0);
+        cuts.push_back(1);
+      } else {
+        cuts.push_back(cuts.front() + 1);
+      }
       for (size_t c = 0; c + 1 < cuts.size(); ++c) {
         const P mid = prim.at((cuts[c] + cuts[c + 1]) / 2);
         uint32_t others = 0;
@@ -1010,6 +1023,9 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // meeting at all.
       {"a circle in a corner 8e-7 mm short of both sides", randomCase(7, 2876)},
       {"a circle 6.7e-7 mm short of a square's sides, on the yz plane", randomCase(41, 280)},
+      // Three circles at one point, one moved within the merge distance.
+      {"three circles at one point, the largest 7e-8 mm off, a circle's start 5e-4 mm from it",
+       randomCase(8, 2508)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
