@@ -99,6 +99,14 @@ bool touchOf(const PlaneCurve& a, const PlaneCurve& b, gp_Pnt2d& foot, double& o
   return true;
 }
 
+// How far the point is from the curve (0 for curves of another kind).
+double offCurve(const PlaneCurve& curve, const gp_Pnt2d& point) {
+  if (curve.kind == PlaneCurve::Line)
+    return std::fabs(curve.direction.Crossed(gp_Vec2d(curve.point, point)));
+  if (curve.kind == PlaneCurve::Circle) return std::fabs(point.Distance(curve.point) - curve.radius);
+  return 0.0;
+}
+
 // The parameter of the curve's point nearest the point, in the turn of a
 // circle nearest the old parameter; the old one for other curves.
 double nearestParameter(const Handle(Geom_Curve)& curve, const gp_Pnt& point, double old) {
@@ -247,13 +255,22 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     }
   }
 
-  // One vertex for all the vertices a touch reaches.
+  // One vertex for all the vertices a touch reaches whose curves all pass
+  // within the merge distance of it: a vertex of a curve that only comes
+  // near (a circle's start, a curve apart from the touch by more than that)
+  // takes no part in the touch.
+  const auto passesBy = [&](int u, const gp_Pnt2d& touch) {
+    for (const Use& use : leaving[u])
+      if (!(offCurve(curveOf(use.edge), touch) <= 2 * intersectionFuzz)) return false;
+    return true;
+  };
   std::vector<int> parent(count);
   std::iota(parent.begin(), parent.end(), 0);
   for (int v = 0; v < count; ++v) {
     if (!(reach[v] > 0)) continue;
+    const gp_Pnt2d touch = footCount[v] > 0 ? gp_Pnt2d(feet[v] / footCount[v]) : points[v];
     for (int u = 0; u < count; ++u)
-      if (u != v && points[u].Distance(points[v]) <= reach[v])
+      if (u != v && points[u].Distance(points[v]) <= reach[v] && passesBy(u, touch))
         parent[findRoot(parent, u)] = findRoot(parent, v);
   }
   BRep_Builder builder;

@@ -1026,6 +1026,8 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // Three circles at one point, one moved within the merge distance.
       {"three circles at one point, the largest 7e-8 mm off, a circle's start 5e-4 mm from it",
        randomCase(8, 2508)},
+      {"two circles touching at a point a third passes 5.5e-6 mm from, its start nearby",
+       randomCase(3, 2716)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
