@@ -1028,6 +1028,15 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        randomCase(8, 2508)},
       {"two circles touching at a point a third passes 5.5e-6 mm from, its start nearby",
        randomCase(3, 2716)},
+      {"three circles at one point, one crossing the largest by 5e-8 mm, at size 470 mm on the xz plane",
+       randomCase(13, 158)},
+      // Where a circle's start lies within the merge distance of another
+      // curve near their crossing.
+      {"three circles at one point, one crossing the others by 1e-3 mm, in a larger circle",
+       randomCase(3, 661)},
+      {"a circle crossing another by 1.2e-4 mm from inside at size 0.05 mm", randomCase(3, 2939)},
+      {"a circle crossing a turned side by 4e-4 mm at size 0.17 mm, in a larger circle",
+       randomCase(13, 1693)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
