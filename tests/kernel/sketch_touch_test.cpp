@@ -1026,6 +1026,9 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
       // Three circles at one point, one moved within the merge distance.
       {"three circles at one point, the largest 7e-8 mm off, a circle's start 5e-4 mm from it",
        randomCase(8, 2508)},
+      {"a circle crossing a square's sides by 5e-7 mm, its start near a touch", randomCase(41, 1479)},
+      {"the same by 3.3e-8 mm at size 0.23 mm on a slanted plane", randomCase(3, 2782)},
+      {"the same by 5.5e-7 mm at size 0.34 mm on the xz plane", randomCase(6, 2140)},
       {"two circles touching at a point a third passes 5.5e-6 mm from, its start nearby",
        randomCase(3, 2716)},
       {"three circles at one point, one crossing the largest by 5e-8 mm, at size 470 mm on the xz plane",
