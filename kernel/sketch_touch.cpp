@@ -99,6 +99,14 @@ bool touchOf(const PlaneCurve& a, const PlaneCurve& b, gp_Pnt2d& foot, double& o
   return true;
 }
 
+// How far the point is from the curve (0 for curves of another kind).
+double offCurve(const PlaneCurve& curve, const gp_Pnt2d& point) {
+  if (curve.kind == PlaneCurve::Line)
+    return std::fabs(curve.direction.Crossed(gp_Vec2d(curve.point, point)));
+  if (curve.kind == PlaneCurve::Circle) return std::fabs(point.Distance(curve.point) - curve.radius);
+  return 0.0;
+}
+
 // The parameter of the curve's point nearest the point, in the turn of a
 // circle nearest the old parameter; the old one for other curves.
 double nearestParameter(const Handle(Geom_Curve)& curve, const gp_Pnt& point, double old) {
@@ -141,6 +149,38 @@ int findRoot(std::vector<int>& parent, int i) {
   return i;
 }
 
+// Where two curves cross (lines and circles; none for curves of another
+// kind, nor for curves that run together).
+std::vector<gp_Pnt2d> crossingsOf(const PlaneCurve& a, const PlaneCurve& b) {
+  if (a.kind == PlaneCurve::Other || b.kind == PlaneCurve::Other) return {};
+  if (a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Line) return crossingsOf(b, a);
+  if (a.kind == PlaneCurve::Line && b.kind == PlaneCurve::Line) {
+    const double den = a.direction.Crossed(b.direction);
+    if (!(std::fabs(den) > 0)) return {};
+    const double t = gp_Vec2d(a.point, b.point).Crossed(b.direction) / den;
+    return {a.point.Translated(a.direction * t)};
+  }
+  if (a.kind == PlaneCurve::Line) {
+    const double along = gp_Vec2d(a.point, b.point).Dot(a.direction);
+    const gp_Pnt2d foot = a.point.Translated(a.direction * along);
+    const double half2 = b.radius * b.radius - foot.SquareDistance(b.point);
+    if (!(half2 >= 0)) return {};
+    const double half = std::sqrt(half2);
+    return {foot.Translated(a.direction * half), foot.Translated(a.direction * -half)};
+  }
+  const gp_Vec2d apart(a.point, b.point);
+  const double d = apart.Magnitude();
+  if (!(d > 0)) return {};
+  const double along = (d * d + a.radius * a.radius - b.radius * b.radius) / (2 * d);
+  const double half2 = a.radius * a.radius - along * along;
+  if (!(half2 >= 0)) return {};
+  const double half = std::sqrt(half2);
+  const gp_Vec2d towards = apart / d;
+  const gp_Vec2d side(-towards.Y(), towards.X());
+  const gp_Pnt2d mid = a.point.Translated(towards * along);
+  return {mid.Translated(side * half), mid.Translated(side * -half)};
+}
+
 }  // namespace
 
 std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
@@ -171,45 +211,71 @@ std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
   return touches;
 }
 
-void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
-                       const SketchFrame& frame) {
+namespace {
+
+struct Use {
+  int edge;
+  bool forward;
+};
+
+// The vertices of a sketch's split edges, and what the curves meeting at each
+// need of it.
+class VertexNeeds {
+ public:
+  VertexNeeds(const std::vector<TopoDS_Edge>& edges, const std::vector<int>& ids,
+              const SketchFrame& frame);
+
+  const PlaneCurve& curveOf(int e);
+
+  const std::vector<TopoDS_Edge>& edges;
   TopTools_IndexedMapOfShape vertices;
-  std::vector<int> first, last;
+  std::vector<int> first, last;  // per edge, the vertices it runs between
+  std::vector<std::vector<Use>> leaving;
+  std::vector<gp_Pnt2d> points;
+  std::vector<double> tolerance;
+  // What each touch vertex must cover: where its curves come within the
+  // analysis's reach of each other (needed), and within the merge distance
+  // (reach, the vertices it gathers); the sum of the touch points of its
+  // curves and how many there are.
+  std::vector<double> needed, reach;
+  std::vector<gp_XY> feet;
+  std::vector<int> footCount;
+  // Where two of its curves cross nearest a vertex of no touch, and how far
+  // from it the vertex may move there.
+  std::vector<gp_Pnt2d> crossing;
+  std::vector<double> crossingOff, crossingCap;
+
+ private:
+  const SketchFrame& frame_;
+  std::vector<PlaneCurve> curves_;
+  std::vector<bool> known_;
+};
+
+VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vector<int>& ids,
+                         const SketchFrame& frame)
+    : edges(pieces), frame_(frame), curves_(pieces.size()), known_(pieces.size(), false) {
   for (const TopoDS_Edge& edge : edges) {
     first.push_back(vertices.Add(TopExp::FirstVertex(edge)) - 1);
     last.push_back(vertices.Add(TopExp::LastVertex(edge)) - 1);
   }
   const int count = vertices.Extent();
-  struct Use {
-    int edge;
-    bool forward;
-  };
-  std::vector<std::vector<Use>> leaving(count);
+  leaving.resize(count);
   for (size_t e = 0; e < edges.size(); ++e) {
     leaving[first[e]].push_back({static_cast<int>(e), true});
     leaving[last[e]].push_back({static_cast<int>(e), false});
   }
-  std::vector<gp_Pnt2d> points;
-  std::vector<double> tolerance;
   for (int v = 1; v <= count; ++v) {
     const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices(v));
     points.push_back(frame.toPlane(BRep_Tool::Pnt(vertex)));
     tolerance.push_back(BRep_Tool::Tolerance(vertex));
   }
-
-  // What each touch vertex must cover: where its curves come within the
-  // analysis's reach of each other (its tolerance), and within the merge
-  // distance (the vertices it gathers).
-  std::vector<PlaneCurve> curves(edges.size());
-  std::vector<bool> known(edges.size(), false);
-  const auto curveOf = [&](int e) -> const PlaneCurve& {
-    if (!known[e]) curves[e] = planeCurve(edges[e], frame);
-    known[e] = true;
-    return curves[e];
-  };
-  std::vector<double> needed(count, 0.0), reach(count, 0.0);
-  std::vector<gp_XY> feet(count, gp_XY(0, 0));
-  std::vector<int> footCount(count, 0);
+  needed.assign(count, 0.0);
+  reach.assign(count, 0.0);
+  feet.assign(count, gp_XY(0, 0));
+  footCount.assign(count, 0);
+  crossing.assign(count, gp_Pnt2d());
+  crossingOff.assign(count, INFINITY);
+  crossingCap.assign(count, 0.0);
   for (int v = 0; v < count; ++v) {
     const std::vector<Use>& uses = leaving[v];
     for (size_t i = 0; i < uses.size(); ++i) {
@@ -220,14 +286,26 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
         double turn = std::fabs(a.angle - b.angle);
         if (turn > pi) turn = 2 * pi - turn;
         const double bend = std::fabs(a.curvature - b.curvature);
+        const PlaneCurve& ca = curveOf(uses[i].edge);
+        const PlaneCurve& cb = curveOf(uses[j].edge);
+        const double cap = maxReachShare * std::min(ca.length, cb.length);
         // Leaving at an angle t with curvatures k apart, two uses part by at
         // most t^2 / (2 k) before they meet again: touching within the fuzz.
         // The vertex may lie off the touch by as far as the fuzz reaches
         // along the tangent, which turns the uses apart by up to about
         // sqrt(2 fuzz k): the test allows twice that.
-        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend)) continue;
-        const PlaneCurve& ca = curveOf(uses[i].edge);
-        const PlaneCurve& cb = curveOf(uses[j].edge);
+        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend)) {
+          if (ids[uses[i].edge] == ids[uses[j].edge]) continue;
+          for (const gp_Pnt2d& x : crossingsOf(ca, cb)) {
+            const double off = x.Distance(points[v]);
+            if (off < crossingOff[v]) {
+              crossing[v] = x;
+              crossingOff[v] = off;
+              crossingCap[v] = cap;
+            }
+          }
+          continue;
+        }
         gp_Pnt2d foot = points[v];
         double overlap = 0.0;
         if (touchOf(ca, cb, foot, overlap)) {
@@ -237,7 +315,6 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
           overlap = 0.0;
         }
         const double offset = foot.Distance(points[v]);
-        const double cap = maxReachShare * std::min(ca.length, cb.length);
         const auto along = [&](double gap) {
           return std::min(cap, offset + std::sqrt(2 * (std::max(overlap, 0.0) + gap) / bend));
         };
@@ -246,14 +323,56 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
       }
     }
   }
+}
 
-  // One vertex for all the vertices a touch reaches.
+const PlaneCurve& VertexNeeds::curveOf(int e) {
+  if (!known_[e]) curves_[e] = planeCurve(edges[e], frame_);
+  known_[e] = true;
+  return curves_[e];
+}
+
+}  // namespace
+
+void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
+                       const SketchFrame& frame) {
+  VertexNeeds need(edges, ids, frame);
+  const TopTools_IndexedMapOfShape& vertices = need.vertices;
+  const int count = vertices.Extent();
+  const std::vector<int>& first = need.first;
+  const std::vector<int>& last = need.last;
+  const std::vector<std::vector<Use>>& leaving = need.leaving;
+  const std::vector<gp_Pnt2d>& points = need.points;
+  const std::vector<double>& tolerance = need.tolerance;
+  const std::vector<double>& reach = need.reach;
+  std::vector<gp_XY>& feet = need.feet;
+  std::vector<int>& footCount = need.footCount;
+  // A vertex where two curves cross within the merge distance may stand off
+  // their crossing by more than its tolerance (the start of a circle taken
+  // for the crossing of another curve passing within the fuzz of it): it
+  // moves to the crossing, so the pieces meeting there cross nowhere else.
+  for (int v = 0; v < count; ++v)
+    if (footCount[v] == 0 && !(reach[v] > 0) && need.crossingOff[v] > tolerance[v] &&
+        need.crossingOff[v] <= need.crossingCap[v]) {
+      feet[v] = need.crossing[v].XY();
+      footCount[v] = 1;
+    }
+
+  // One vertex for all the vertices a touch reaches whose curves all pass
+  // within the merge distance of it: a vertex of a curve that only comes
+  // near (a circle's start, a curve apart from the touch by more than that)
+  // takes no part in the touch.
+  const auto passesBy = [&](int u, const gp_Pnt2d& touch) {
+    for (const Use& use : leaving[u])
+      if (!(offCurve(need.curveOf(use.edge), touch) <= 2 * intersectionFuzz)) return false;
+    return true;
+  };
   std::vector<int> parent(count);
   std::iota(parent.begin(), parent.end(), 0);
   for (int v = 0; v < count; ++v) {
     if (!(reach[v] > 0)) continue;
+    const gp_Pnt2d touch = footCount[v] > 0 ? gp_Pnt2d(feet[v] / footCount[v]) : points[v];
     for (int u = 0; u < count; ++u)
-      if (u != v && points[u].Distance(points[v]) <= reach[v])
+      if (u != v && points[u].Distance(points[v]) <= reach[v] && passesBy(u, touch))
         parent[findRoot(parent, u)] = findRoot(parent, v);
   }
   BRep_Builder builder;
@@ -279,7 +398,7 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     const gp_Pnt2d place = feetIn > 0 ? gp_Pnt2d(at / feetIn) : points[keep];
     double cover = 0.0;
     for (int m : members)
-      cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], needed[m]));
+      cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], need.needed[m]));
     TopoDS_Vertex vertex = TopoDS::Vertex(vertices(keep + 1));
     if (members.size() > 1 || feetIn > 0)
       builder.MakeVertex(vertex, frame.at(place.X(), place.Y()), cover);
@@ -304,7 +423,7 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     // A piece between two vertices that became one, no longer than the
     // vertex reaches, is part of the touch.
     if (first[e] != last[e] && from.IsSame(to) &&
-        curveOf(static_cast<int>(e)).length <= 2 * settledTolerance[first[e]])
+        need.curveOf(static_cast<int>(e)).length <= 2 * settledTolerance[first[e]])
       continue;
     // The pieces that meet at a gathered vertex end where their curves come
     // nearest to it, so the pieces of one curve still join without a gap.
@@ -320,8 +439,20 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     keptEdges.push_back(rebuilt);
     keptIds.push_back(ids[e]);
   }
+  const auto same = [](const TopoDS_Edge& a, const TopoDS_Edge& b) { return a.IsSame(b); };
+  const bool changed = keptEdges.size() < edges.size() ||
+                       !std::equal(keptEdges.begin(), keptEdges.end(), edges.begin(), same);
   edges.swap(keptEdges);
   ids.swap(keptIds);
+  if (!changed) return;
+  // The pieces dropped inside a touch may have been the only ones to measure
+  // how far its curves stay close along others (a third circle crossing
+  // two that touch): measured again on the pieces kept, no vertex covers
+  // less than its curves need.
+  VertexNeeds settledNeed(edges, ids, frame);
+  for (int v = 0; v < settledNeed.vertices.Extent(); ++v)
+    if (settledNeed.needed[v] > settledNeed.tolerance[v])
+      builder.UpdateVertex(TopoDS::Vertex(settledNeed.vertices(v + 1)), settledNeed.needed[v]);
 }
 
 }  // namespace nk

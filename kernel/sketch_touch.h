@@ -36,7 +36,8 @@ std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
 
 // Settles the touch points of the split edges (kept in their order, with
 // their curve ids): pieces left between vertices that become one, shorter
-// than the vertex's tolerance, are dropped.
+// than the vertex's tolerance, are dropped. A vertex of no touch that stands
+// off the crossing of its curves by more than its tolerance moves there.
 void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
                        const SketchFrame& frame);
 

@@ -1177,6 +1177,11 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        randomCase(32, 2983)},
       {"three circles crossing by 2.6e-5 mm at size 850 mm, with slivers 4e-7 mm from a circle",
        randomCase(38, 1140)},
+      // Three circles at one point, one moved off it.
+      {"two circles touching at a point a third passes 5.5e-6 mm from, its start nearby",
+       randomCase(3, 2716)},
+      {"three circles at one point, one crossing the largest by 5e-8 mm, at size 470 mm on the xz plane",
+       randomCase(13, 158)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
