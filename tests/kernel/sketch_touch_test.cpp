@@ -1182,6 +1182,10 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        randomCase(3, 2716)},
       {"three circles at one point, one crossing the largest by 5e-8 mm, at size 470 mm on the xz plane",
        randomCase(13, 158)},
+      // A circle starting close to a touch, beyond where the curves stay
+      // within the merge distance of each other.
+      {"equal circles outside crossing by 7.8e-7 mm at size 0.38 mm, one starting 7e-4 mm from the touch",
+       randomCase(51, 1491)},
   };
   for (const auto& c : cases) {
     const Drawing drawing = makeDrawing(c.params);
@@ -1225,7 +1229,8 @@ int blockAround(const Drawing& d) {
 TEST(SketchTouch, CirclesStartingByACrossingGiveRegionsThatJoinAndCutOnEveryPlane) {
   const Plane planes[] = {groundPlane, frontPlane,
                           {"side (yz)", {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}}, slantedPlane};
-  const std::pair<uint64_t, uint64_t> drawings[] = {{3, 835}, {3, 2939}, {13, 1693}, {3, 661}};
+  const std::pair<uint64_t, uint64_t> drawings[] = {
+      {3, 835}, {3, 2939}, {13, 1693}, {3, 661}, {51, 1491}};
   for (const auto& [seed, k] : drawings) {
     for (const Plane& plane : planes) {
       Params params = randomCase(seed, k);
