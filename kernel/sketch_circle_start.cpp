@@ -54,11 +54,14 @@ double distanceToCurve(const Drawn& curve, const gp_Pnt2d& point) {
   return distanceTo(curve.pieces, point);
 }
 
-// Whether the point is where the curves i and j touch.
+// Whether the point is where the curves i and j touch. A start elsewhere
+// along the stretch where the two stay close is not: there the intersection
+// takes it to lie on both curves and gathers a shallow crossing of a third
+// curve close by into it, some thousandths of a millimetre off the touch.
 bool atTouch(const std::vector<DrawnTouch>& touches, size_t i, size_t j, const gp_Pnt& point) {
   for (const DrawnTouch& touch : touches)
     if (((touch.first == i && touch.second == j) || (touch.first == j && touch.second == i)) &&
-        touch.point.Distance(point) <= touch.reach + nearStart)
+        touch.point.Distance(point) <= nearStart)
       return true;
   return false;
 }
