@@ -54,18 +54,18 @@ double distanceToCurve(const Drawn& curve, const gp_Pnt2d& point) {
   return distanceTo(curve.pieces, point);
 }
 
-// Whether the point is where the curves i and j touch: where they stay
-// within the merge distance of each other, half the touch's reach, so that
-// the start becomes one with the touch's vertex. A start further along,
-// though still near the other curve, stays a vertex of its own, and the
-// short piece between it and the touch runs where curves crossing by the
-// merge distance overlap: the analysis, judging whether one hole lies in
-// another from the middle of such a piece, finds two circles touching
-// outside nested.
+// Whether the point is where the curves i and j touch. A start elsewhere
+// along the stretch where the two stay close is not: there the intersection
+// takes it to lie on both curves and gathers a shallow crossing of a third
+// curve close by into it, some thousandths of a millimetre off the touch;
+// or it stays a vertex of its own, and the short piece between it and the
+// touch runs where curves crossing by the merge distance overlap, so the
+// analysis, judging from the middle of such a piece whether one hole lies
+// in another, finds two circles touching outside nested.
 bool atTouch(const std::vector<DrawnTouch>& touches, size_t i, size_t j, const gp_Pnt& point) {
   for (const DrawnTouch& touch : touches)
     if (((touch.first == i && touch.second == j) || (touch.first == j && touch.second == i)) &&
-        touch.point.Distance(point) <= touch.reach / 2)
+        touch.point.Distance(point) <= nearStart)
       return true;
   return false;
 }

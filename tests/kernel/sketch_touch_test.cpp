@@ -1170,6 +1170,9 @@ TEST(SketchTouch, TheNamedCasesGiveRightPushableRegions) {
        randomCase(13, 1693)},
       {"three circles crossing by 1e-3 mm, the smallest starting 2e-6 mm from a crossing",
        randomCase(3, 661)},
+      {"three circles at one point, one crossing by 1.2e-7 mm, the smallest starting 2.4e-3 mm "
+       "from the touch, on a slanted plane",
+       randomCase(51, 1382)},
       // A circle crossing both sides 2.6e-5 mm from a rectangle's corner cuts
       // off a tip of 3e-10 mm2, too small for a region.
       {"circle in a corner crossing by 0.0065 mm at size 0.4 mm", randomCase(4, 464)},
@@ -1230,7 +1233,7 @@ TEST(SketchTouch, CirclesStartingByACrossingGiveRegionsThatJoinAndCutOnEveryPlan
   const Plane planes[] = {groundPlane, frontPlane,
                           {"side (yz)", {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}}, slantedPlane};
   const std::pair<uint64_t, uint64_t> drawings[] = {
-      {3, 835}, {3, 2939}, {13, 1693}, {3, 661}, {51, 1491}};
+      {3, 835}, {3, 2939}, {13, 1693}, {3, 661}, {51, 1491}, {51, 1382}};
   for (const auto& [seed, k] : drawings) {
     for (const Plane& plane : planes) {
       Params params = randomCase(seed, k);
