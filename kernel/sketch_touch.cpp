@@ -2,20 +2,16 @@
 // come within rounding of each other, and one vertex for each touch.
 #include "kernel/sketch_touch.h"
 
+#include "kernel/plane_curve.h"
 #include "kernel/sketch_graph.h"
 
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <ElCLib.hxx>
-#include <GCPnts_AbscissaPoint.hxx>
-#include <GeomAdaptor_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
-#include <gp_Circ.hxx>
-#include <gp_Lin.hxx>
 #include <gp_Vec2d.hxx>
 #include <gp_XY.hxx>
 
@@ -37,148 +33,9 @@ constexpr double analysisGap = 1e-9;
 // never gather far vertices into one.
 constexpr double maxReachShare = 0.1;
 
-// An edge's curve in the plane, when it is a line or a circle.
-struct PlaneCurve {
-  enum Kind { Line, Circle, Other } kind = Other;
-  gp_Pnt2d point;  // a point of the line, or the centre
-  gp_Vec2d direction;
-  double radius = 0.0;
-  double length = 0.0;  // of the edge's piece
-};
-
-PlaneCurve planeCurve(const TopoDS_Edge& edge, const SketchFrame& frame) {
-  double first = 0.0;
-  double last = 0.0;
-  const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-  const GeomAdaptor_Curve adaptor(curve, first, last);
-  PlaneCurve out;
-  out.length = GCPnts_AbscissaPoint::Length(adaptor, first, last);
-  if (adaptor.GetType() == GeomAbs_Line) {
-    const gp_Lin line = adaptor.Line();
-    out.kind = PlaneCurve::Line;
-    out.point = frame.toPlane(line.Location());
-    const gp_Pnt2d ahead = frame.toPlane(line.Location().Translated(gp_Vec(line.Direction())));
-    out.direction = gp_Vec2d(out.point, ahead).Normalized();
-  } else if (adaptor.GetType() == GeomAbs_Circle) {
-    const gp_Circ circle = adaptor.Circle();
-    out.kind = PlaneCurve::Circle;
-    out.point = frame.toPlane(circle.Location());
-    out.radius = circle.Radius();
-  }
-  return out;
-}
-
-// Where two curves touch, exactly, and by how much they cross there (below 0
-// when a gap parts them); false for two lines or curves of another kind.
-bool touchOf(const PlaneCurve& a, const PlaneCurve& b, gp_Pnt2d& foot, double& overlap) {
-  if (a.kind == PlaneCurve::Other || b.kind == PlaneCurve::Other) return false;
-  if (a.kind == PlaneCurve::Line && b.kind == PlaneCurve::Line) return false;
-  if (a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Line) return touchOf(b, a, foot, overlap);
-  if (a.kind == PlaneCurve::Line) {
-    const gp_Vec2d normal(-a.direction.Y(), a.direction.X());
-    const double side = gp_Vec2d(a.point, b.point).Dot(normal);
-    foot = gp_Pnt2d(b.point.X() - side * normal.X(), b.point.Y() - side * normal.Y());
-    overlap = b.radius - std::fabs(side);
-    return true;
-  }
-  const gp_Vec2d apart(a.point, b.point);
-  const double d = apart.Magnitude();
-  if (!(d > 0)) return false;
-  const gp_Vec2d towards = apart / d;
-  const double outside = a.radius + b.radius - d;               // touching outside
-  const double inside = d - std::fabs(a.radius - b.radius);      // one inside the other
-  if (std::fabs(outside) < std::fabs(inside)) {
-    foot = a.point.Translated(towards * a.radius);
-    overlap = outside;
-  } else {
-    // On the larger circle, towards the smaller one's centre.
-    foot = a.radius >= b.radius ? a.point.Translated(towards * a.radius)
-                                : b.point.Translated(towards * -b.radius);
-    overlap = inside;
-  }
-  return true;
-}
-
-// How far the point is from the curve (0 for curves of another kind).
-double offCurve(const PlaneCurve& curve, const gp_Pnt2d& point) {
-  if (curve.kind == PlaneCurve::Line)
-    return std::fabs(curve.direction.Crossed(gp_Vec2d(curve.point, point)));
-  if (curve.kind == PlaneCurve::Circle) return std::fabs(point.Distance(curve.point) - curve.radius);
-  return 0.0;
-}
-
-// The parameter of the curve's point nearest the point, in the turn of a
-// circle nearest the old parameter; the old one for other curves.
-double nearestParameter(const Handle(Geom_Curve)& curve, const gp_Pnt& point, double old) {
-  const GeomAdaptor_Curve adaptor(curve);
-  if (adaptor.GetType() == GeomAbs_Line) return ElCLib::Parameter(adaptor.Line(), point);
-  if (adaptor.GetType() != GeomAbs_Circle) return old;
-  double t = ElCLib::Parameter(adaptor.Circle(), point);
-  while (t - old > pi) t -= 2 * pi;
-  while (old - t > pi) t += 2 * pi;
-  return t;
-}
-
-// Whether the edge's piece of its curve runs through the point of it.
-bool runsThrough(const TopoDS_Edge& edge, const gp_Pnt& point) {
-  double first = 0.0;
-  double last = 0.0;
-  const GeomAdaptor_Curve adaptor(BRep_Tool::Curve(edge, first, last), first, last);
-  if (adaptor.GetType() == GeomAbs_Line) {
-    const double t = ElCLib::Parameter(adaptor.Line(), point);
-    return t >= first - intersectionFuzz && t <= last + intersectionFuzz;
-  }
-  if (adaptor.GetType() != GeomAbs_Circle) return false;
-  if (BRep_Tool::IsClosed(edge)) return true;
-  const double margin = intersectionFuzz / adaptor.Circle().Radius();
-  double t = ElCLib::Parameter(adaptor.Circle(), point);
-  while (t < first - margin) t += 2 * pi;
-  while (t > first + 2 * pi - margin) t -= 2 * pi;
-  return t <= last + margin || t >= first + 2 * pi - margin;
-}
-
-// Two circles the same within the fuzz run together rather than touch.
-bool sameCircle(const PlaneCurve& a, const PlaneCurve& b) {
-  return a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Circle &&
-         std::fabs(a.radius - b.radius) <= 2 * intersectionFuzz &&
-         a.point.Distance(b.point) <= 2 * intersectionFuzz;
-}
-
 int findRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
-}
-
-// Where two curves cross (lines and circles; none for curves of another
-// kind, nor for curves that run together).
-std::vector<gp_Pnt2d> crossingsOf(const PlaneCurve& a, const PlaneCurve& b) {
-  if (a.kind == PlaneCurve::Other || b.kind == PlaneCurve::Other) return {};
-  if (a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Line) return crossingsOf(b, a);
-  if (a.kind == PlaneCurve::Line && b.kind == PlaneCurve::Line) {
-    const double den = a.direction.Crossed(b.direction);
-    if (!(std::fabs(den) > 0)) return {};
-    const double t = gp_Vec2d(a.point, b.point).Crossed(b.direction) / den;
-    return {a.point.Translated(a.direction * t)};
-  }
-  if (a.kind == PlaneCurve::Line) {
-    const double along = gp_Vec2d(a.point, b.point).Dot(a.direction);
-    const gp_Pnt2d foot = a.point.Translated(a.direction * along);
-    const double half2 = b.radius * b.radius - foot.SquareDistance(b.point);
-    if (!(half2 >= 0)) return {};
-    const double half = std::sqrt(half2);
-    return {foot.Translated(a.direction * half), foot.Translated(a.direction * -half)};
-  }
-  const gp_Vec2d apart(a.point, b.point);
-  const double d = apart.Magnitude();
-  if (!(d > 0)) return {};
-  const double along = (d * d + a.radius * a.radius - b.radius * b.radius) / (2 * d);
-  const double half2 = a.radius * a.radius - along * along;
-  if (!(half2 >= 0)) return {};
-  const double half = std::sqrt(half2);
-  const gp_Vec2d towards = apart / d;
-  const gp_Vec2d side(-towards.Y(), towards.X());
-  const gp_Pnt2d mid = a.point.Translated(towards * along);
-  return {mid.Translated(side * half), mid.Translated(side * -half)};
 }
 
 }  // namespace
