@@ -106,11 +106,13 @@ int nk_boolean(int a, int b, int op) {
       }
       return storeRecord(buildShapeRecord(combined, carried, "0", nullptr, fallback));
     }
-    if (!possibleVolume(op, volumeOf(first->shape), volumeOf(second->shape), volumeOf(combined))) {
+    const double volume = volumeOf(combined);
+    if (!possibleVolume(op, volumeOf(first->shape), volumeOf(second->shape), volume)) {
       setLastError("boolean failed");
       return 0;
     }
-    std::unique_ptr<ShapeRecord> record = mergedRecord(combined, carried, fallback, "boolean failed");
+    std::unique_ptr<ShapeRecord> record =
+        mergedRecord(combined, volume, carried, fallback, "boolean failed");
     return record ? storeRecord(std::move(record)) : 0;
   });
 }
