@@ -268,9 +268,8 @@ TEST(Boolean, FusingRegionPrismsInAChainLeavesThemForLaterFuses) {
     return pair && std::fabs(nk_volume(pair) - both) <= 1e-9 * both ? 0 : 5;
   });
   // 2: no four prisms, 3: a fuse of the chain failed, 4: the chain changed a
-  // prism, 5: the later fuse went wrong.
+  // prism, 5: the later fuse went wrong, nvtest::kRanOutOfTime: it hung.
   EXPECT_EQ(status, 0);
-  EXPECT_NE(status, nvtest::kRanOutOfTime);
 }
 
 // Three circles touching inside one another at one point, the middle one
