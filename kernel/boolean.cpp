@@ -13,6 +13,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace nk {
@@ -25,6 +27,34 @@ std::unique_ptr<BRepAlgoAPI_BooleanOperation> makeOperation(int op) {
 }
 
 bool hasFace(const TopoDS_Shape& shape) { return TopExp_Explorer(shape, TopAbs_FACE).More(); }
+
+// How far a Boolean's volume may stray past what its operation allows, as a
+// part of the bound. Besides the rounding of the measure (far smaller), the
+// fuzzy gluing decides the bounds of faces within 1e-6 mm of each other,
+// which moves at most a band that thin over the faces in contact: at most
+// 1e-6 mm times a solid's area over its volume, 1e-4 of a wall 0.02 mm
+// thick, thinner than any printer lays. A fuse that dropped an input strays
+// far more: those seen lost 0.4% of the larger input and up.
+constexpr double volumeSlack = 1e-4;
+// Below this a result holds no material (the model drops such bodies), so
+// a bound of nothing may be missed by it.
+constexpr double noMaterial = 1e-9;
+
+// Whether a result of that volume is one the operation can make from inputs
+// of those volumes: a fuse keeps all of the larger input, a cut no more
+// than its object, a common no more than the smaller input. Open CASCADE
+// can report as done a fuse that dropped one of its inputs.
+bool possibleVolume(int op, double object, double tool, double result) {
+  const auto atMost = [&](double bound) {
+    return result <= bound + volumeSlack * std::fabs(bound) + noMaterial;
+  };
+  if (op == 0) {
+    const double larger = std::max(object, tool);
+    return result >= larger - volumeSlack * std::fabs(larger) - noMaterial;
+  }
+  if (op == 1) return atMost(object);
+  return atMost(std::min(object, tool));
+}
 
 }  // namespace
 }  // namespace nk
@@ -45,6 +75,11 @@ int nk_boolean(int a, int b, int op) {
     operation->SetTools(tools);
     operation->SetRunParallel(Standard_False);
     operation->SetFuzzyValue(1e-6);
+    // Left to itself the operation may raise the tolerances of the inputs'
+    // vertices and edges in place; stored records share those with the
+    // records made from them, so a Boolean could change bodies already made
+    // and send later operations on them astray.
+    operation->SetNonDestructive(Standard_True);
     operation->Build(Message_ProgressRange());
     if (!operation->IsDone() || !operation->GetReport()->GetAlerts(Message_Fail).IsEmpty()) {
       setLastError("boolean failed");
@@ -71,7 +106,13 @@ int nk_boolean(int a, int b, int op) {
       }
       return storeRecord(buildShapeRecord(combined, carried, "0", nullptr, fallback));
     }
-    std::unique_ptr<ShapeRecord> record = mergedRecord(combined, carried, fallback, "boolean failed");
+    const double volume = volumeOf(combined);
+    if (!possibleVolume(op, volumeOf(first->shape), volumeOf(second->shape), volume)) {
+      setLastError("boolean failed");
+      return 0;
+    }
+    std::unique_ptr<ShapeRecord> record =
+        mergedRecord(combined, volume, carried, fallback, "boolean failed");
     return record ? storeRecord(std::move(record)) : 0;
   });
 }

@@ -27,8 +27,9 @@ bool sameVolume(double merged, double own) {
 
 }  // namespace
 
-std::unique_ptr<ShapeRecord> mergedRecord(const TopoDS_Shape& shape, const NameMap& names,
-                                          Fallback fallback, const char* failure) {
+std::unique_ptr<ShapeRecord> mergedRecord(const TopoDS_Shape& shape, double volume,
+                                          const NameMap& names, Fallback fallback,
+                                          const char* failure) {
   std::unique_ptr<ShapeRecord> merged = quietly(std::unique_ptr<ShapeRecord>(), [&] {
     NameMap laidNames = names;
     const TurnedFaces laid = withAnglesInsideTheTurn(shape, laidNames);
@@ -38,8 +39,8 @@ std::unique_ptr<ShapeRecord> mergedRecord(const TopoDS_Shape& shape, const NameM
     unify.KeepShapes(laid.keep);
     unify.Build();
     const TopoDS_Shape result = unify.Shape();
-    const std::optional<double> volume = soundSolidVolume(result);
-    if (!volume || faceCount(result) > faceCount(shape) || !sameVolume(*volume, volumeOf(shape)))
+    const std::optional<double> mergedVolume = soundSolidVolume(result);
+    if (!mergedVolume || faceCount(result) > faceCount(shape) || !sameVolume(*mergedVolume, volume))
       return std::unique_ptr<ShapeRecord>();
     NameMap carried;
     carryNames(*named, unify.History(), carried);

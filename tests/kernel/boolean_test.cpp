@@ -1,14 +1,46 @@
 #include "kernel/nk.h"
 #include "tests/kernel/body_shapes.h"
 #include "tests/kernel/fixtures.h"
+#include "tests/support/in_a_child.h"
 
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Every vertex and edge tolerance of a stored shape, in explorer order, and
+// its volume: what a Boolean must leave of its inputs.
+std::vector<double> tolerancesAndVolume(int handle) {
+  const TopoDS_Shape& shape = nk::findRecord(handle)->shape;
+  std::vector<double> values;
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next())
+    values.push_back(BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next())
+    values.push_back(BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+  values.push_back(nk_volume(handle));
+  return values;
+}
+
+// Each region of a sketch of circles pushed 7 mm along the plane's normal,
+// in the sketch's face order.
+std::vector<int> regionPrisms(const double plane[12], const SketchCurve* circles, int count) {
+  const int sketch = nk_sketch(plane, circles, count, "5");
+  std::vector<int> prisms;
+  if (!sketch) return prisms;
+  const double push[3] = {7 * plane[9], 7 * plane[10], 7 * plane[11]};
+  for (const std::string& name : nk::findRecord(sketch)->faceNames)
+    prisms.push_back(nk_extrude(sketch, name.c_str(), push, "6", ""));
+  nk_release(sketch);
+  return prisms;
+}
 
 TEST(Boolean, OperationCodesGiveFuseCutAndCommon) {
   const int a = nvtest::storeBox(0, 0, 0, 10, 10, 10);
@@ -180,6 +212,94 @@ TEST(Boolean, AFuseThatWouldLoseBothShapesFails) {
   EXPECT_EQ(nvtest::probeHandle(), next + 1);
   nk_release(prism);
   nk_release(box);
+}
+
+// A box whose corners lie 5e-7 mm off a face of the other, inside the fuzzy
+// value: the operation glues them by raising tolerances, which it must do
+// on copies.
+TEST(Boolean, LeavesItsInputsAsTheyWere) {
+  const double gap = 5e-7;
+  const struct {
+    int op;
+    double volume;
+  } cases[] = {{0, 1250}, {1, 1000}, {2, 0}};
+  for (const auto& c : cases) {
+    for (bool reversed : {false, true}) {
+      const int block = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+      const int side = nvtest::storeBox(10 + gap, 2, 2 + gap, 10, 5, 5);
+      const int a = reversed ? side : block, b = reversed ? block : side;
+      const std::vector<double> first = tolerancesAndVolume(a), second = tolerancesAndVolume(b);
+      const int h = nk_boolean(a, b, c.op);
+      ASSERT_NE(h, 0) << nk_last_error();
+      const double volume = c.op == 1 && reversed ? 250 : c.volume;
+      EXPECT_NEAR(nk_volume(h), volume, 1e-4) << "op " << c.op;
+      EXPECT_EQ(tolerancesAndVolume(a), first) << "op " << c.op << (reversed ? ", reversed" : "");
+      EXPECT_EQ(tolerancesAndVolume(b), second) << "op " << c.op << (reversed ? ", reversed" : "");
+      for (int handle : {h, a, b}) nk_release(handle);
+    }
+  }
+}
+
+// Three circles touching at one point, one of them 5.5e-6 mm off it, at a
+// size of 0.05 mm on a slanted plane: four regions, one a sliver. Fusing
+// the prisms in a chain must leave each as it was, so that fusing two of
+// them afterwards does what it does in a fresh process, without end.
+TEST(Boolean, FusingRegionPrismsInAChainLeavesThemForLaterFuses) {
+  const double plane[12] = {69.737161700033624, -35.068730207082709, -96.764126532984861,
+                            -0.42242177060084152, 0.90639938643097617, 0,
+                            0.11449088796669743, 0.053357762964723568, 0.99199031532772419,
+                            0.89913941315851964, 0.41903830541962428, -0.1263139513118107};
+  const SketchCurve circles[] = {
+      {2, 1000, {0.0089062990670947442, 0.093440401682915578}, {0.025, 0}, {0, 0}},
+      {2, 2000, {-0.037284372035888635, 0.093557787989568528}, {0.021185361337958855, 0}, {0, 0}},
+      {2, 3000, {-0.024997584147089063, 0.09352656305569218}, {0.0089039926967779577, 0}, {0, 0}}};
+  const int status = nvtest::inAChild(60, [&] {
+    const std::vector<int> prisms = regionPrisms(plane, circles, 3);
+    if (prisms.size() != 4 || std::count(prisms.begin(), prisms.end(), 0)) return 2;
+    std::vector<std::vector<double>> before;
+    for (int prism : prisms) before.push_back(tolerancesAndVolume(prism));
+    int chain = prisms[0];
+    for (size_t i = 1; i < prisms.size(); ++i)
+      if (!(chain = nk_boolean(chain, prisms[i], 0))) return 3;
+    for (size_t i = 0; i < prisms.size(); ++i)
+      if (tolerancesAndVolume(prisms[i]) != before[i]) return 4;
+    const int pair = nk_boolean(prisms[1], prisms[2], 0);
+    const double both = before[1].back() + before[2].back();
+    return pair && std::fabs(nk_volume(pair) - both) <= 1e-9 * both ? 0 : 5;
+  });
+  // 2: no four prisms, 3: a fuse of the chain failed, 4: the chain changed a
+  // prism, 5: the later fuse went wrong, nvtest::kRanOutOfTime: it hung.
+  EXPECT_EQ(status, 0);
+}
+
+// Three circles touching inside one another at one point, the middle one
+// 7e-6 mm off it: Open CASCADE fused the prism of the ring between the two
+// inner circles with that of the smallest disc into the ring alone and
+// called it done. A fuse never holds less than its larger input; one that
+// does is a failure.
+TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+  const SketchCurve circles[] = {
+      {2, 1000, {93.319185072671715, 123.11646530937423}, {26.07045068377019, 0}, {0, 0}},
+      {2, 2000, {88.232540123541881, 112.01790405246112}, {13.861764480416412, 0}, {0, 0}},
+      {2, 3000, {86.702261817179263, 108.67898661412168}, {10.188867336871933, 0}, {0, 0}}};
+  const std::vector<int> prisms = regionPrisms(plane, circles, 3);
+  ASSERT_EQ(prisms.size(), 3u);
+  // The outer ring, the inner ring and the smallest disc.
+  const int ring = prisms[1], disc = prisms[2];
+  ASSERT_NE(ring * disc, 0) << nk_last_error();
+  const double both = nk_volume(ring) + nk_volume(disc);
+  for (auto [first, second] : {std::pair{ring, disc}, std::pair{disc, ring}}) {
+    nk::setLastError("");
+    const int h = nk_boolean(first, second, 0);
+    if (h) {
+      EXPECT_NEAR(nk_volume(h), both, 1e-6 * both);
+    } else {
+      EXPECT_STREQ(nk_last_error(), "boolean failed");
+    }
+    nk_release(h);
+  }
+  for (int prism : prisms) nk_release(prism);
 }
 
 }  // namespace
