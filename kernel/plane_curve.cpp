@@ -103,6 +103,16 @@ bool runsThrough(const TopoDS_Edge& edge, const gp_Pnt& point) {
   return t <= last + margin || t >= first + 2 * pi - margin;
 }
 
+bool isWholeCircle(const TopoDS_Edge& edge, gp_Circ& circle) {
+  if (!BRep_Tool::IsClosed(edge)) return false;
+  double first = 0.0;
+  double last = 0.0;
+  const GeomAdaptor_Curve curve(BRep_Tool::Curve(edge, first, last), first, last);
+  if (curve.GetType() != GeomAbs_Circle) return false;
+  circle = curve.Circle();
+  return true;
+}
+
 bool sameCircle(const PlaneCurve& a, const PlaneCurve& b) {
   return a.kind == PlaneCurve::Circle && b.kind == PlaneCurve::Circle &&
          std::fabs(a.radius - b.radius) <= 2 * intersectionFuzz &&

@@ -9,6 +9,7 @@
 #include <Geom_Curve.hxx>
 #include <Standard_Handle.hxx>
 #include <TopoDS_Edge.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec2d.hxx>
@@ -38,6 +39,9 @@ std::vector<gp_Pnt2d> crossingsOf(const PlaneCurve& a, const PlaneCurve& b);
 
 // How far the point is from the curve (0 for curves of another kind).
 double offCurve(const PlaneCurve& curve, const gp_Pnt2d& point);
+
+// Whether the edge is a whole circle, and which.
+bool isWholeCircle(const TopoDS_Edge& edge, gp_Circ& circle);
 
 // Two circles the same within the fuzz run together rather than touch.
 bool sameCircle(const PlaneCurve& a, const PlaneCurve& b);

@@ -1,6 +1,7 @@
 // Sketch regions: the curves drawn on one plane become a compound of one
 // named face per enclosed region and the lines that bound no region.
 #include "kernel/naming.h"
+#include "kernel/plane_curve.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
 #include "kernel/sketch_circle_start.h"
@@ -167,13 +168,11 @@ bool intersect(const std::vector<TopoDS_Edge>& drawn, const std::vector<int>& id
       out.split.edges.push_back(TopoDS::Edge(it.Value()));
       out.split.ids.push_back(ids[i]);
     }
-    double first = 0.0;
-    double last = 0.0;
-    const GeomAdaptor_Curve curve(BRep_Tool::Curve(drawn[i], first, last), first, last);
-    if (ownPiece || !BRep_Tool::IsClosed(drawn[i]) || curve.GetType() != GeomAbs_Circle) continue;
+    gp_Circ circle;
+    if (ownPiece || !isWholeCircle(drawn[i], circle)) continue;
     bool onIt = !pieces.IsEmpty();
     for (TopTools_ListOfShape::Iterator it(pieces); it.More() && onIt; it.Next())
-      onIt = runsOnCircle(TopoDS::Edge(it.Value()), curve.Circle());
+      onIt = runsOnCircle(TopoDS::Edge(it.Value()), circle);
     if (!onIt) out.swallowed.push_back(i);
   }
   for (const DrawnTouch& touch : touches)
@@ -215,7 +214,8 @@ bool splitCurves(std::vector<TopoDS_Edge> drawn, const std::vector<int>& ids,
   if (!intersect(drawn, ids, touches, {}, cut)) return false;
   if (!cut.swallowed.empty() || !cut.missed.empty()) {
     for (size_t i : cut.swallowed) drawn[i] = circleStartingOpposite(drawn[i], frame);
-    const std::vector<gp_Pnt> splitAt = cut.missed;
+    // Moved out: the run below starts `cut` afresh.
+    const std::vector<gp_Pnt> splitAt = std::move(cut.missed);
     if (!intersect(drawn, ids, touches, splitAt, cut)) return false;
     if (!cut.swallowed.empty())
       lost = "curve " + std::to_string(ids[cut.swallowed.front()]) +

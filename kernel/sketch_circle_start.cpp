@@ -1,12 +1,12 @@
 // Where the edges of drawn circles start: clear of the other curves.
 #include "kernel/sketch_circle_start.h"
 
+#include "kernel/plane_curve.h"
 #include "kernel/sketch_graph.h"
 #include "kernel/sketch_pieces.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAdaptor_Curve.hxx>
 #include <TopExp.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
@@ -35,16 +35,6 @@ struct Drawn {
   bool circle = false;
   gp_Circ geometry;
 };
-
-bool isWholeCircle(const TopoDS_Edge& edge, gp_Circ& circle) {
-  if (!BRep_Tool::IsClosed(edge)) return false;
-  double first = 0.0;
-  double last = 0.0;
-  const GeomAdaptor_Curve curve(BRep_Tool::Curve(edge, first, last), first, last);
-  if (curve.GetType() != GeomAbs_Circle) return false;
-  circle = curve.Circle();
-  return true;
-}
 
 double distanceToCurve(const Drawn& curve, const gp_Pnt2d& point) {
   const PlaneBox& b = curve.box;

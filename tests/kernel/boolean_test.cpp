@@ -287,7 +287,7 @@ TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
   ASSERT_EQ(prisms.size(), 3u);
   // The outer ring, the inner ring and the smallest disc.
   const int ring = prisms[1], disc = prisms[2];
-  ASSERT_NE(ring * disc, 0) << nk_last_error();
+  ASSERT_TRUE(ring && disc) << nk_last_error();
   const double both = nk_volume(ring) + nk_volume(disc);
   for (auto [first, second] : {std::pair{ring, disc}, std::pair{disc, ring}}) {
     nk::setLastError("");
