@@ -197,7 +197,7 @@ std::vector<std::string> namesLentToEdges(const std::vector<std::string>& unique
   for (size_t i = 0; i < given.size(); ++i) given[i] = withoutMarks(unique[i]);
   std::vector<int> root(unique.size());
   for (size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
-  const std::function<int(int)> find = [&](int i) {
+  const auto find = [&](int i) {
     while (root[i] != i) i = root[i] = root[root[i]];
     return i;
   };

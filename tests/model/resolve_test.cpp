@@ -1,10 +1,14 @@
 #include "model/resolve.h"
 
 #include "model/apply_feature.h"
+#include "model/model_error.h"
 #include "step_fixtures.h"
 #include "tests/expect_v3.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +128,44 @@ TEST(ResolveEdge, TakesTheNameOrAnEdgeThePointLiesOnWithItsMidpointCloserThanHal
   for (const Case& c : cases) {
     EXPECT_EQ(nv::resolveEdge(byPoint(c.point), box), c.edge)
         << c.point.x << " " << c.point.y << " " << c.point.z;
+  }
+}
+
+TEST(ResolveEdges, NoTwoReferencesOfAStepTakeOneEdge) {
+  ModelState s = boxState(10, 10, 10);
+  const nv::Body& box = *s.bodyAt(2);
+  const ShapeRef front = edgeRef(s, 2, {5, 0, 10});
+  const ShapeRef back = edgeRef(s, 2, {5, 10, 10});
+  const int f = box.edgeIndex(front.name), b = box.edgeIndex(back.name);
+  ASSERT_GE(f, 0);
+  ASSERT_GE(b, 0);
+  struct Case {
+    const char* what;
+    std::vector<ShapeRef> refs;
+    std::vector<int> edges;
+  } cases[] = {
+      {"names and points, in reference order", {byPoint({5, 10, 10}), front}, {b, f}},
+      {"a point on an edge another reference names", {byPoint({5, 0, 10}), front}, {}},
+      {"two points on one edge", {byPoint({5, 0, 10}), byPoint({5.2, 0, 10})}, {}},
+      {"a point that lies on no edge", {front, byPoint({5, 0.3, 10})}, {}},
+      {"one pick given twice", {front, front}, {f, f}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nv::resolveEdges(c.refs, box), c.edges) << c.what;
+}
+
+TEST(ResolveEdges, ARoundingWhoseSecondPointLiesOnTheFirstEdgeFailsWhole) {
+  ModelState s = boxState(10, 10, 10);
+  const ModelState before = s;
+  const ShapeRef front = edgeRef(s, 2, {5, 0, 10});
+  for (int kind : {nv::kFillet, nv::kBevel}) {
+    std::string error;
+    try {
+      nv::applyFeature(blend(3, kind, {front, byPoint({5, 0, 10})}, 1), s);
+    } catch (const nv::ModelError& e) {
+      error = e.message;
+    }
+    EXPECT_EQ(error, "an edge it rounded is gone");
+    EXPECT_EQ(s.bodyAt(2), before.bodyAt(2));
   }
 }
 
