@@ -7,6 +7,7 @@
 #include "model/apply_feature.h"
 #include "model/model.h"
 #include "model/model_error.h"
+#include "model/move_transform.h"
 #include "step_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -214,40 +215,61 @@ double rimCornerArea(double s, double r, double rf) {
 // top front edge, so its seam lies on the right rim.
 const Saddle kClamp{60, 30, 5, 10, 5, 40, 20, 15, 30, 20, 10};
 
+// A test of where a point lies, made for the body before the motion.
+PointTest movedBy(const nv::Transform& t, PointTest on) {
+  return [t, on](V3 p) {
+    const V3 q{p.x - t.m[9], p.y - t.m[10], p.z - t.m[11]};
+    // The rotation's transpose takes the point back.
+    return on({t.m[0] * q.x + t.m[3] * q.y + t.m[6] * q.z, t.m[1] * q.x + t.m[4] * q.y + t.m[7] * q.z,
+               t.m[2] * q.x + t.m[5] * q.y + t.m[8] * q.z});
+  };
+}
+
 TEST(ClampEdit, BothRimsStayRoundedWhateverThePlate) {
-  Model drawn = saddleModel(kClamp);
-  const std::optional<std::vector<ShapeRef>> rims =
-      refsTo(*drawn.states.back().bodyAt(kBody), saddleRims(kClamp));
-  ASSERT_TRUE(rims);
-  for (int kind : {nv::kFillet, nv::kBevel}) {
-    Model clamp = drawn;
-    clamp.addFeature(rounding(7, kind, *rims, 2));
-    ASSERT_TRUE(clamp.errors.empty());
-    for (double plate : {4.0, 5.0, 5.5, 6.0, 6.9, 7.0, 7.1}) {
-      SCOPED_TRACE(testing::Message() << "kind " << kind << ", plate " << plate);
-      Model edited = clamp;
-      Feature step = *edited.findFeature(2);
-      step.distance = plate;
-      edited.replaceFeature(step);
-      // At 7 mm the top lies 2 mm above the channel's axis, and a rounding
-      // of radius 2 meets the channel exactly along the seam where the
-      // Boolean split it in two: the kernel may refuse that rounding, but
-      // only as a step error that leaves the body unrounded.
-      if (kind == nv::kFillet && plate == 7.0 && !edited.errors.empty()) {
-        EXPECT_EQ(edited.errors, (std::map<int, std::string>{
-                                     {7, "fillet failed (fillet failed: try a smaller radius)"}}));
-        EXPECT_EQ(edited.states[6].bodyAt(kBody), edited.states[5].bodyAt(kBody));
-        continue;
+  // As drawn, and turned and moved off the axes before it is rounded.
+  const Feature turns[] = {nvtest::move(7, kBody, {0, 0, 0}),
+                           nvtest::move(7, kBody, {3.3, -4.1, 7.7}, 35, {1, 2, 0.5}, {10, 5, 3})};
+  for (const Feature& turn : turns) {
+    Model drawn = saddleModel(kClamp);
+    drawn.addFeature(turn);
+    const nv::Transform motion = nv::moveTransform(turn);
+    std::vector<PointTest> rimTests;
+    for (const PointTest& rim : saddleRims(kClamp)) rimTests.push_back(movedBy(motion, rim));
+    const std::optional<std::vector<ShapeRef>> rims =
+        refsTo(*drawn.states.back().bodyAt(kBody), rimTests);
+    ASSERT_TRUE(rims);
+    for (int kind : {nv::kFillet, nv::kBevel}) {
+      Model clamp = drawn;
+      clamp.addFeature(rounding(8, kind, *rims, 2));
+      ASSERT_TRUE(clamp.errors.empty());
+      for (double plate : {4.0, 5.0, 5.5, 6.0, 6.9, 7.0, 7.1}) {
+        SCOPED_TRACE(testing::Message() << "angle " << turn.angle << ", kind " << kind
+                                        << ", plate " << plate);
+        Model edited = clamp;
+        Feature step = *edited.findFeature(2);
+        step.distance = plate;
+        edited.replaceFeature(step);
+        // At 7 mm the top lies 2 mm above the channel's axis, and a rounding
+        // of radius 2 meets the channel exactly along the seam where the
+        // Boolean split it in two: the kernel may refuse that rounding, but
+        // only as a step error that leaves the body unrounded.
+        if (kind == nv::kFillet && plate == 7.0 && !edited.errors.empty()) {
+          EXPECT_EQ(edited.errors,
+                    (std::map<int, std::string>{
+                        {8, "fillet failed (fillet failed: try a smaller radius)"}}));
+          EXPECT_EQ(edited.states[7].bodyAt(kBody), edited.states[6].bodyAt(kBody));
+          continue;
+        }
+        EXPECT_TRUE(edited.errors.empty()) << edited.errors.begin()->second;
+        if (!edited.errors.empty()) continue;
+        const nv::Body& body = *edited.states.back().bodyAt(kBody);
+        EXPECT_EQ(roundedEdges(body, 8, kind), 2);
+        if (kind != nv::kFillet) continue;
+        const double s = plate + kClamp.bh - kClamp.cz;
+        const double volume = kClamp.w * kClamp.d * plate + kClamp.bw * kClamp.bd * kClamp.bh -
+                              kClamp.bd * (channelArea(s, 10) + 2 * rimCornerArea(s, 10, 2));
+        EXPECT_NEAR(body.volume(), volume, 1e-4);
       }
-      EXPECT_TRUE(edited.errors.empty()) << edited.errors.begin()->second;
-      if (!edited.errors.empty()) continue;
-      const nv::Body& body = *edited.states.back().bodyAt(kBody);
-      EXPECT_EQ(roundedEdges(body, 7, kind), 2);
-      if (kind != nv::kFillet) continue;
-      const double s = plate + kClamp.bh - kClamp.cz;
-      const double volume = kClamp.w * kClamp.d * plate + kClamp.bw * kClamp.bd * kClamp.bh -
-                            kClamp.bd * (channelArea(s, 10) + 2 * rimCornerArea(s, 10, 2));
-      EXPECT_NEAR(body.volume(), volume, 1e-4);
     }
   }
 }
