@@ -295,6 +295,27 @@ TEST(ClampEdit, TheRimsKeepTheirNamesWhenTheChannelSplitsAtItsSeam) {
   EXPECT_EQ(names[0], names[1]);
 }
 
+TEST(ClampEdit, AFileNamingTheRimAfterTheChannelsSmallPieceStillRoundsIt) {
+  // Built at 5.5 mm, where the channel lies in two pieces, a file from
+  // before the rims took the whole channel's name names the right rim after
+  // the small piece. That name is gone; the rim's stored midpoint finds it.
+  Saddle clamp = kClamp;
+  clamp.t = 5.5;
+  Model m = saddleModel(clamp);
+  std::optional<std::vector<ShapeRef>> rims =
+      refsTo(*m.states.back().bodyAt(kBody), saddleRims(clamp));
+  ASSERT_TRUE(rims);
+  ASSERT_EQ((*rims)[1].name, "4:end#1|6:side:5:E:1000");
+  (*rims)[1].name = "4:end#1|6:side:5:E:1000#1";
+  m.addFeature(rounding(7, nv::kFillet, *rims, 2));
+  EXPECT_TRUE(m.errors.empty());
+  const double s = 0.5;
+  EXPECT_NEAR(m.states.back().bodyAt(kBody)->volume(),
+              clamp.w * clamp.d * clamp.t + clamp.bw * clamp.bd * clamp.bh -
+                  clamp.bd * (channelArea(s, 10) + 2 * rimCornerArea(s, 10, 2)),
+              1e-4);
+}
+
 TEST(ClampEdit, RoundingTheSeamBetweenTheChannelsPiecesIsAnError) {
   Saddle clamp = kClamp;
   clamp.t = 5.5;
