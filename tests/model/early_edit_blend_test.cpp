@@ -389,6 +389,27 @@ std::optional<std::vector<ShapeRef>> drawnRefs(const Model& m,
   return body ? refsTo(*body, edges) : std::nullopt;
 }
 
+// The rounding as step `id` on the edges the tests pick on the drawn body;
+// half the time the body is first turned and moved off the axes (step id,
+// the rounding then id + 1), the edges' tests with it.
+void addRounding(Edit& e, Draw& draw, std::vector<PointTest> before, int id) {
+  if (draw.coin()) {
+    const Feature turn = nvtest::move(id, kBody, {draw(-20, 20), draw(-20, 20), draw(-20, 20)},
+                                      draw(5, 175), {draw(-1, 1), draw(-1, 1), draw(0.3, 1)},
+                                      {draw(-10, 10), draw(-10, 10), draw(-10, 10)});
+    e.drawn.addFeature(turn);
+    const nv::Transform motion = nv::moveTransform(turn);
+    for (PointTest& on : before) on = movedBy(motion, on);
+    for (PointTest& on : e.edgesAfter) on = movedBy(motion, on);
+    e.what += ", turned";
+    ++id;
+  }
+  e.roundingId = id;
+  const auto refs = e.drawn.errors.empty() ? drawnRefs(e.drawn, before) : std::nullopt;
+  e.drawnWhole = refs.has_value();
+  if (e.drawnWhole) e.drawn.addFeature(rounding(e.roundingId, e.kind, *refs, e.size));
+}
+
 Edit saddleEdit(Draw& draw) {
   Saddle s{draw(50, 70), draw(25, 35), draw(3, 8), draw(5, 12), draw(3, 6), 0, draw(12, 22),
            draw(10, 20), 0, 0, draw(6, 10)};
@@ -439,16 +460,13 @@ Edit saddleEdit(Draw& draw) {
   }
   e.kind = draw.coin() ? nv::kFillet : nv::kBevel;
   e.size = draw(0.5, 2.5);
-  e.roundingId = 7;
   std::vector<PointTest> before = saddleRims(s);
   if (e.edgesAfter.size() == 3)
     before.push_back([s](V3 p) {
       return near(p.y, s.y0 + s.bd) && near(p.z, s.top()) && p.x > s.x0 - 1e-3 &&
              p.x < s.rimX(-1) + 1e-3;
     });
-  const auto refs = e.drawn.errors.empty() ? drawnRefs(e.drawn, before) : std::nullopt;
-  e.drawnWhole = refs.has_value();
-  if (e.drawnWhole) e.drawn.addFeature(rounding(e.roundingId, e.kind, *refs, e.size));
+  addRounding(e, draw, before, 7);
   return e;
 }
 
@@ -487,15 +505,10 @@ Edit holeEdit(Draw& draw) {
     e.changed.sketch->shapes[0].pts[0].y += shift * plane.y.x;
     e.what = "hole, position";
   }
-  // Through or blind as drawn: a blind hole stays blind in a thicker plate.
-  if (after.depth >= after.t && h.depth < h.t) after.depth = after.t - 1e-3;
   e.edgesAfter = holeEdges(after);
   e.kind = draw.coin() ? nv::kFillet : nv::kBevel;
   e.size = draw(0.3, 1.2);
-  e.roundingId = 5;
-  const auto refs = e.drawn.errors.empty() ? drawnRefs(e.drawn, holeEdges(h)) : std::nullopt;
-  e.drawnWhole = refs.has_value();
-  if (e.drawnWhole) e.drawn.addFeature(rounding(e.roundingId, e.kind, *refs, e.size));
+  addRounding(e, draw, holeEdges(h), 5);
   return e;
 }
 
