@@ -45,8 +45,8 @@ std::vector<double> distancesToEdges(V3 point, const Body& body) {
 // The edge a stored point chooses: of the edges the point lies on (within
 // nearTolerance) and not yet taken, the one whose midpoint is nearest, when
 // that is closer than 0.5 mm. A point that lies on no edge chooses none: an
-// edge whose midpoint merely comes near it, such as the seam between two
-// pieces of a channel where its rim used to be, is another edge.
+// edge whose midpoint merely comes near it (a short edge beside where the
+// picked one was, or one running a little off it) is another edge.
 int edgeAtPoint(V3 point, const Body& body, const std::vector<int>& taken) {
   const std::vector<double> onEdge = distancesToEdges(point, body);
   const double tolerance = nearTolerance(body);
