@@ -2,6 +2,7 @@
 // to find them again after the history is rebuilt.
 #include "kernel/naming.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
@@ -11,6 +12,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Lin.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +117,115 @@ GProp_GProps measure(const TopoDS_Shape& shape) {
 
 void fillIndex(const std::vector<std::string>& names, std::unordered_map<std::string, int>& index) {
   for (size_t i = 0; i < names.size(); ++i) index[names[i]] = static_cast<int>(i);
+}
+
+// Whether name a is an earlier one of a group of equal names than b: "X"
+// before "X#1" before "X#2" before "X#10".
+bool earlierInGroup(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// A name without the "#k" marks that made it distinct from equal ones (in
+// this record or in one it was carried from).
+std::string withoutMarks(const std::string& name) {
+  size_t end = name.size();
+  for (;;) {
+    size_t k = end;
+    while (k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9') --k;
+    if (k == end || k == 0 || name[k - 1] != '#') break;
+    end = k - 1;
+  }
+  return name.substr(0, end);
+}
+
+// Lengths and angles within which two faces lie on one surface. The pieces
+// of a split face share their surface, or a copy of it turned about its own
+// axis; these only absorb the rounding of such a copy.
+constexpr double kSameLength = 1e-6;
+constexpr double kSameAngle = 1e-9;
+
+bool sameAxis(const gp_Ax1& a, const gp_Ax1& b) {
+  return a.IsParallel(b, kSameAngle) && gp_Lin(a).Distance(b.Location()) < kSameLength;
+}
+
+// Whether the two faces lie on one surface: the same surface object, or
+// planes, cylinders, cones, spheres or tori of the same place and size.
+bool onOneSurface(const TopoDS_Face& a, const TopoDS_Face& b) {
+  TopLoc_Location la, lb;
+  if (BRep_Tool::Surface(a, la) == BRep_Tool::Surface(b, lb) && la.IsEqual(lb)) return true;
+  const BRepAdaptor_Surface sa(a, Standard_False), sb(b, Standard_False);
+  if (sa.GetType() != sb.GetType()) return false;
+  switch (sa.GetType()) {
+    case GeomAbs_Plane: {
+      const gp_Pln pa = sa.Plane(), pb = sb.Plane();
+      return pa.Axis().IsParallel(pb.Axis(), kSameAngle) &&
+             pa.Distance(pb.Location()) < kSameLength;
+    }
+    case GeomAbs_Cylinder:
+      return sameAxis(sa.Cylinder().Axis(), sb.Cylinder().Axis()) &&
+             std::abs(sa.Cylinder().Radius() - sb.Cylinder().Radius()) < kSameLength;
+    case GeomAbs_Cone:
+      return sameAxis(sa.Cone().Axis(), sb.Cone().Axis()) &&
+             sa.Cone().Apex().Distance(sb.Cone().Apex()) < kSameLength &&
+             std::abs(std::abs(sa.Cone().SemiAngle()) - std::abs(sb.Cone().SemiAngle())) <
+                 kSameAngle;
+    case GeomAbs_Sphere:
+      return sa.Sphere().Location().Distance(sb.Sphere().Location()) < kSameLength &&
+             std::abs(sa.Sphere().Radius() - sb.Sphere().Radius()) < kSameLength;
+    case GeomAbs_Torus:
+      return sameAxis(sa.Torus().Axis(), sb.Torus().Axis()) &&
+             sa.Torus().Location().Distance(sb.Torus().Location()) < kSameLength &&
+             std::abs(sa.Torus().MajorRadius() - sb.Torus().MajorRadius()) < kSameLength &&
+             std::abs(sa.Torus().MinorRadius() - sb.Torus().MinorRadius()) < kSameLength;
+    default:
+      return false;
+  }
+}
+
+// The name each face lends the edges along it. Faces whose names differ only
+// in their "#k" marks, that lie on one surface and meet along an edge are
+// pieces of one face, split where nothing asks for it: a face on a turned
+// surface cut across the end of its turn, a split the merge of faces could
+// not undo. Whether such a split happens changes with the sizes of earlier
+// steps, so the edges round those pieces are named after the whole: each
+// piece lends the earliest name of the pieces it is joined to. Faces apart
+// from each other keep their own.
+std::vector<std::string> namesLentToEdges(const std::vector<std::string>& unique,
+                                          const TopTools_IndexedMapOfShape& faceMap,
+                                          const TopTools_IndexedDataMapOfShapeListOfShape& edgeFaces) {
+  std::vector<std::string> given(unique.size());
+  for (size_t i = 0; i < given.size(); ++i) given[i] = withoutMarks(unique[i]);
+  std::vector<int> root(unique.size());
+  for (size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
+  const auto find = [&](int i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  const auto join = [&](int i, int j) {
+    const int a = find(i), b = find(j);
+    if (a == b) return;
+    // The root holds the earliest name of its pieces.
+    if (earlierInGroup(unique[a], unique[b]))
+      root[b] = a;
+    else
+      root[a] = b;
+  };
+  std::vector<int> along;
+  for (int e = 1; e <= edgeFaces.Extent(); ++e) {
+    along.clear();
+    for (TopTools_ListOfShape::Iterator it(edgeFaces(e)); it.More(); it.Next()) {
+      const int face = faceMap.FindIndex(it.Value()) - 1;
+      if (face < 0) continue;
+      for (int other : along)
+        if (other != face && given[other] == given[face] &&
+            onOneSurface(TopoDS::Face(faceMap(other + 1)), TopoDS::Face(faceMap(face + 1))))
+          join(other, face);
+      along.push_back(face);
+    }
+  }
+  std::vector<std::string> lent(unique.size());
+  for (size_t i = 0; i < lent.size(); ++i) lent[i] = unique[find(static_cast<int>(i))];
+  return lent;
 }
 
 }  // namespace
@@ -235,6 +346,8 @@ std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const N
   TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
   TopTools_IndexedMapOfShape allEdges;
   TopExp::MapShapes(shape, TopAbs_EDGE, allEdges);
+  const std::vector<std::string> lentNames =
+      namesLentToEdges(record->faceNames, record->faceMap, edgeFaces);
   std::vector<int> freeEdges;
   for (int n = 1; n <= allEdges.Extent(); ++n) {
     const TopoDS_Edge& edge = TopoDS::Edge(allEdges(n));
@@ -245,17 +358,23 @@ std::unique_ptr<ShapeRecord> buildShapeRecord(const TopoDS_Shape& shape, const N
     if (known) {
       name = *known;
     } else {
-      std::set<std::string> adjacent;
+      std::set<std::string> adjacent, lent;
       bool seam = false;
       if (const TopTools_ListOfShape* faces = edgeFaces.Seek(edge)) {
         for (TopTools_ListOfShape::Iterator it(*faces); it.More(); it.Next()) {
           const TopoDS_Face& face = TopoDS::Face(it.Value());
           const int position = record->faceMap.FindIndex(face);
-          if (position >= 1) adjacent.insert(record->faceNames[position - 1]);
+          if (position >= 1) {
+            adjacent.insert(record->faceNames[position - 1]);
+            lent.insert(lentNames[position - 1]);
+          }
           if (BRep_Tool::IsClosed(edge, face)) seam = true;
         }
       }
       if (seam && adjacent.size() < 2) continue;  // a lone seam is no edge to the user
+      // An edge between pieces of one face keeps the pieces' own names; any
+      // other takes the names its faces lend.
+      if (lent.size() >= 2) adjacent = lent;
       if (adjacent.size() >= 2) {
         auto it = adjacent.begin();
         const std::string& a = *it++;

@@ -107,16 +107,20 @@ void applyPushPull(const Feature& step, ModelState& work, const std::string& tag
 void applyEdgeBlend(const Feature& step, ModelState& work, const std::string& tag) {
   std::shared_ptr<Body> body = step.refs.empty() ? nullptr : work.bodyAt(step.refs[0].owner);
   if (!body) fail("the body is gone");
+  const std::vector<int> edges = resolveEdges(step.refs, *body);
+  if (edges.empty()) fail("an edge it rounded is gone");
   std::vector<std::string> names;
-  for (const ShapeRef& ref : step.refs) {
-    int edge = resolveEdge(ref, *body);
-    if (edge < 0) fail("an edge it rounded is gone");
-    names.push_back(body->edgeName(edge));
-  }
+  for (int edge : edges) names.push_back(body->edgeName(edge));
   const bool fillet = step.kind == kFillet;
   std::shared_ptr<Body> result =
       fillet ? body->fillet(names, step.distance, tag) : body->bevel(names, step.distance, tag);
   if (!result) failWithDetail(fillet ? "fillet failed" : "bevel failed");
+  // Every edge named must have been rounded: the kernel passes over an edge
+  // it cannot round (one between two pieces of one smooth face) without a
+  // word, and a step that rounds fewer edges than it names is no success.
+  const std::string blend = tag + (fillet ? ":fillet:" : ":bevel:");
+  for (const std::string& name : names)
+    if (result->faceIndex(blend + name) < 0) fail("an edge it rounded is gone");
   work.setBody(step.refs[0].owner, result);
 }
 

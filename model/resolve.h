@@ -9,6 +9,7 @@
 #include "model/model_state.h"
 
 #include <memory>
+#include <vector>
 
 namespace nv {
 
@@ -24,8 +25,14 @@ struct ResolvedProfile {
 
 // Face index, -1 when neither the name nor a face near the point is found.
 int resolveFace(const ShapeRef& ref, const Body& body);
-// Edge index, -1 when neither the name nor an edge midpoint within 0.5 mm is found.
+// Edge index by name; when the name is gone, the edge the stored point lies
+// on whose midpoint is within 0.5 mm of it (the nearest); -1 when none.
 int resolveEdge(const ShapeRef& ref, const Body& body);
+// The edges of one step's references, in their order: names first, then
+// points as resolveEdge does, a point never taking an edge another reference
+// has. Empty when any reference finds no edge. Two references resolve to one
+// edge only when they carry that edge's name both.
+std::vector<int> resolveEdges(const std::vector<ShapeRef>& refs, const Body& body);
 // A sketch region along the sketch normal, or a planar body face along its outward normal.
 ResolvedProfile resolveProfile(const ShapeRef& ref, const ModelState& state);
 

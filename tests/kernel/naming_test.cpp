@@ -1,5 +1,6 @@
 #include "kernel/fixtures.h"
 
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -9,6 +10,7 @@
 #include <BRep_Builder.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Circ.hxx>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -270,6 +273,63 @@ TEST(Naming, ByGeometryFacesWhoseKeysChainGetTheSameNamesInEveryOrder) {
     EXPECT_EQ(first["face 10.500149 0.500000 0.000000"], expected[1]);
     EXPECT_EQ(first["face 10.500120 1.500000 0.000000"], expected[2]);
     EXPECT_EQ(first["face 10.500060 2.500000 0.000000"], expected[3]);
+  }
+}
+
+// Two unit cubes side by side along x, fused without merging faces: the top,
+// bottom, front and back are each two pieces on one plane, meeting at x = 1.
+TopoDS_Shape twoCubes() {
+  const TopoDS_Shape a = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 1, 1, 1).Shape();
+  const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(1, 0, 0), 1, 1, 1).Shape();
+  return BRepAlgoAPI_Fuse(a, b).Shape();
+}
+
+TEST(Naming, EdgesRoundPiecesOfOneFaceTakeTheWholeFacesName) {
+  const TopoDS_Shape shape = twoCubes();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  // Faces by their centres, named as the cases say; the rest by fallback.
+  const auto at = [&](double x, double y, double z) {
+    for (int i = 1; i <= faces.Extent(); ++i)
+      if (nk::centreOf(faces(i)).Distance(gp_Pnt(x, y, z)) < 1e-9) return faces(i);
+    throw std::runtime_error("no face there");
+  };
+  const TopoDS_Shape topLeft = at(0.5, 0.5, 1), topRight = at(1.5, 0.5, 1);
+  const TopoDS_Shape bottomLeft = at(0.5, 0.5, 0), rightEnd = at(2, 0.5, 0.5);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<TopoDS_Shape, const char*>> named;
+    const char* edgePlace;  // centre of the edge looked at
+    const char* otherFace;  // centre of the face it bounds beside the named one
+    const char* pieceName;  // the name that edge takes from the named face
+  } cases[] = {
+      {"pieces of one plane meeting at an edge",
+       {{topLeft, "7:top"}, {topRight, "7:top"}}, "edge 2.000000 0.500000 1.000000",
+       "face 2.000000 0.500000 0.500000", "7:top"},
+      {"the pieces' own edge keeps their own names",
+       {{topLeft, "7:top"}, {topRight, "7:top"}}, "edge 1.000000 0.500000 1.000000", nullptr,
+       nullptr},
+      {"faces of one name on two planes that meet",
+       {{topRight, "7:cap"}, {rightEnd, "7:cap"}}, "edge 2.000000 0.500000 0.000000",
+       "face 1.500000 0.500000 0.000000", "7:cap#1"},
+      {"faces of one name on one plane's parallel that never meet",
+       {{topLeft, "7:flat"}, {bottomLeft, "7:flat"}}, "edge 0.500000 0.000000 1.000000",
+       "face 0.500000 0.000000 0.500000", "7:flat#1"},
+  };
+  for (const Case& c : cases) {
+    nk::NameMap names;
+    for (const auto& [face, name] : c.named) names.Bind(face, name);
+    const auto record = nk::buildShapeRecord(shape, names, "7");
+    std::map<std::string, std::string> byPlace = namesByPlace(*record);
+    std::string expected;
+    if (c.otherFace) {
+      const std::string other = byPlace.at(c.otherFace);
+      expected = std::min<std::string>(other, c.pieceName) + "|" +
+                 std::max<std::string>(other, c.pieceName);
+    } else {
+      expected = "7:top|7:top#1";
+    }
+    EXPECT_EQ(byPlace[c.edgePlace], expected) << c.what;
   }
 }
 

@@ -9,6 +9,9 @@
 
 #include <climits>
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -435,6 +438,26 @@ TEST(ApplyBlend, RoundsAndBevelsNamedEdgesInPlace) {
     EXPECT_LT(volumeOf(s, 2), 1000 - 1e-3);
     EXPECT_GT(s.bodyAt(2)->faceCount(), 6);
     EXPECT_FALSE(s.bodyAt(6));
+  }
+}
+
+TEST(ApplyBlend, RoundsATangentChainWhetherItNamesOneEdgeOfItOrAll) {
+  // The box's right front vertical edge rounded first: the top front edge,
+  // the top of that rounding and the top right edge then run on tangent.
+  ModelState rounded = boxState();
+  ASSERT_EQ(apply(blend(6, nv::kFillet, {edgeRef(rounded, 2, {10, 0, 5})}, 3), rounded), "");
+  const double r = 3, corner = r * (1 - 1 / std::sqrt(2.0));
+  const nv::ShapeRef front = edgeRef(rounded, 2, {3.5, 0, 10});
+  const nv::ShapeRef arc = edgeRef(rounded, 2, {10 - corner, corner, 10});
+  const nv::ShapeRef right = edgeRef(rounded, 2, {10, 6.5, 10});
+  ASSERT_EQ(std::set<std::string>({front.name, arc.name, right.name}).size(), 3u);
+  for (int kind : {nv::kFillet, nv::kBevel}) {
+    for (const std::vector<nv::ShapeRef>& refs :
+         {std::vector<nv::ShapeRef>{arc}, std::vector<nv::ShapeRef>{front, arc, right}}) {
+      ModelState s = rounded;
+      EXPECT_EQ(apply(blend(7, kind, refs, 1), s), "") << kind << " " << refs.size();
+      EXPECT_LT(volumeOf(s, 2), volumeOf(rounded, 2) - 1);
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 #include "model/resolve.h"
 
 #include "model/apply_feature.h"
+#include "model/model_error.h"
 #include "step_fixtures.h"
 #include "tests/expect_v3.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -94,7 +98,7 @@ TEST(ResolveFace, NeverSkipsACurvedFaceForItsNormal) {
   EXPECT_EQ(nv::resolveFace(byPoint({5, 0, 5}, {0, 0, 1}), cylinder), curvedFace(cylinder));
 }
 
-TEST(ResolveEdge, TakesTheNameOrAMidpointCloserThanHalfAMillimetre) {
+TEST(ResolveEdge, TakesTheNameOrAnEdgeThePointLiesOnWithItsMidpointCloserThanHalfAMillimetre) {
   ModelState s = boxState(10, 10, 10);
   const nv::Body& box = *s.bodyAt(2);
   ShapeRef named = edgeRef(s, 2, {5, 0, 10});
@@ -103,18 +107,65 @@ TEST(ResolveEdge, TakesTheNameOrAMidpointCloserThanHalfAMillimetre) {
   named.point = {100, 100, 100};
   EXPECT_EQ(nv::resolveEdge(named, box), front);
 
+  // The point must lie on the edge within the tolerance of a 10 mm cube,
+  // 17.32 * 0.002 + 0.05 = 0.0846 mm, and the edge's midpoint must be less
+  // than 0.5 mm from it.
   struct Case {
     V3 point;
     int edge;
   } cases[] = {
       {{5, 0, 10}, front},
-      {{5, -0.4, 10}, front},
-      {{5, -0.3, 10.3}, front},
-      {{5, -0.5, 10}, -1},  // nearest, but not near enough
+      {{5.45, 0, 10}, front},
+      {{4.55, 0, 10}, front},
+      {{5.55, 0, 10}, -1},  // on the edge, its midpoint too far
+      {{5, -0.08, 10}, front},
+      {{5.3, -0.05, 10.06}, front},
+      {{5, -0.09, 10}, -1},  // the nearest midpoint, but off the edge
+      {{5, -0.4, 10}, -1},
+      {{5, -0.3, 10.3}, -1},
       {{5, 0, 10.6}, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nv::resolveEdge(byPoint(c.point), box), c.edge) << c.point.y << " " << c.point.z;
+    EXPECT_EQ(nv::resolveEdge(byPoint(c.point), box), c.edge)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+  }
+}
+
+TEST(ResolveEdges, NoTwoReferencesOfAStepTakeOneEdge) {
+  ModelState s = boxState(10, 10, 10);
+  const nv::Body& box = *s.bodyAt(2);
+  const ShapeRef front = edgeRef(s, 2, {5, 0, 10});
+  const ShapeRef back = edgeRef(s, 2, {5, 10, 10});
+  const int f = box.edgeIndex(front.name), b = box.edgeIndex(back.name);
+  ASSERT_GE(f, 0);
+  ASSERT_GE(b, 0);
+  struct Case {
+    const char* what;
+    std::vector<ShapeRef> refs;
+    std::vector<int> edges;
+  } cases[] = {
+      {"names and points, in reference order", {byPoint({5, 10, 10}), front}, {b, f}},
+      {"a point on an edge another reference names", {byPoint({5, 0, 10}), front}, {}},
+      {"two points on one edge", {byPoint({5, 0, 10}), byPoint({5.2, 0, 10})}, {}},
+      {"a point that lies on no edge", {front, byPoint({5, 0.3, 10})}, {}},
+      {"one pick given twice", {front, front}, {f, f}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nv::resolveEdges(c.refs, box), c.edges) << c.what;
+}
+
+TEST(ResolveEdges, ARoundingWhoseSecondPointLiesOnTheFirstEdgeFailsWhole) {
+  ModelState s = boxState(10, 10, 10);
+  const ModelState before = s;
+  const ShapeRef front = edgeRef(s, 2, {5, 0, 10});
+  for (int kind : {nv::kFillet, nv::kBevel}) {
+    std::string error;
+    try {
+      nv::applyFeature(blend(3, kind, {front, byPoint({5, 0, 10})}, 1), s);
+    } catch (const nv::ModelError& e) {
+      error = e.message;
+    }
+    EXPECT_EQ(error, "an edge it rounded is gone");
+    EXPECT_EQ(s.bodyAt(2), before.bodyAt(2));
   }
 }
 
