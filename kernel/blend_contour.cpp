@@ -13,6 +13,7 @@
 #include <Standard_ConstructionError.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfOrientedShape.hxx>
@@ -169,15 +170,25 @@ class ContourWalk {
     return false;
   }
 
-  // The two faces listed for the edge; false for fewer. More than two stop
-  // the builder with an exception, and so they stop the walk.
-  bool twoFaces(const TopoDS_Edge& edge, TopoDS_Face& a, TopoDS_Face& b) const {
+  enum Join { kOpen, kSmooth, kCrease };
+
+  // How the two faces listed for the edge meet: kOpen for fewer than two.
+  // More than two stop the builder with an exception, and so they stop the
+  // walk. Measuring tangency along an edge is the walk's dearest part (it
+  // bounds each face in its parameters), so each edge is measured once.
+  Join join(const TopoDS_Edge& edge) const {
+    if (const int* known = joins_.Seek(edge)) return static_cast<Join>(*known);
+    TopoDS_Face faces[2];
     int count = 0;
     for (TopTools_ListOfShape::Iterator it(edgeFaces_.FindFromKey(edge)); it.More(); it.Next()) {
       if (count == 2) throw Standard_ConstructionError("more than two faces at an edge");
-      (count++ == 0 ? a : b) = TopoDS::Face(it.Value());
+      faces[count++] = TopoDS::Face(it.Value());
     }
-    return count == 2;
+    const Join found = count < 2                                           ? kOpen
+                       : ChFi3d::IsTangentFaces(edge, faces[0], faces[1]) ? kSmooth
+                                                                           : kCrease;
+    joins_.Bind(edge, found);
+    return found;
   }
 
   // Whether the contour can go on from `from` to `to` at the vertex: `to`
@@ -185,14 +196,13 @@ class ContourWalk {
   // beside the one are tangent to those beside the other.
   bool faceTangency(const TopoDS_Edge& from, const TopoDS_Edge& to,
                     const TopoDS_Vertex& at) const {
-    TopoDS_Face a, b;
-    if (!twoFaces(to, a, b) || ChFi3d::IsTangentFaces(to, a, b)) return false;
+    if (join(to) != kCrease) return false;
     for (TopTools_ListOfShape::Iterator it(vertexEdges_.FindFromKey(at)); it.More(); it.Next()) {
       const TopoDS_Edge& edge = TopoDS::Edge(it.Value());
       if (edge.IsSame(from) || edge.IsSame(to) || edge.Orientation() == TopAbs_INTERNAL ||
           edge.Orientation() == TopAbs_EXTERNAL || BRep_Tool::Degenerated(edge))
         continue;
-      if (!twoFaces(edge, a, b) || !ChFi3d::IsTangentFaces(edge, a, b)) return false;
+      if (join(edge) != kSmooth) return false;
     }
     return true;
   }
@@ -225,15 +235,26 @@ class ContourWalk {
     const Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, forwardFace, first, last);
     if (onFace.IsNull()) throw Standard_ConstructionError("an edge without a curve on its face");
     const gp_Pnt2d uv = onFace->Value(parameter);
-    BRepLProp_SLProps properties(BRepAdaptor_Surface(face), uv.X(), uv.Y(), 1, 1e-9);
+    // The builder measures on the surface trimmed to the face's bounds,
+    // which costs a pass over every edge of the face; on a plane, cylinder,
+    // cone, sphere or torus the trim changes no derivative.
+    BRepAdaptor_Surface surface(face, Standard_False);
+    if (!isElementary(surface.GetType())) surface.Initialize(face, Standard_True);
+    BRepLProp_SLProps properties(surface, uv.X(), uv.Y(), 1, 1e-9);
     if (!properties.IsNormalDefined()) return false;
     normal.SetXYZ(properties.Normal().XYZ());
     if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
     return true;
   }
 
+  static bool isElementary(GeomAbs_SurfaceType type) {
+    return type == GeomAbs_Plane || type == GeomAbs_Cylinder || type == GeomAbs_Cone ||
+           type == GeomAbs_Sphere || type == GeomAbs_Torus;
+  }
+
   ChFiDS_Map edgeFaces_;
   ChFiDS_Map vertexEdges_;
+  mutable TopTools_DataMapOfShapeInteger joins_;
 };
 
 }  // namespace
