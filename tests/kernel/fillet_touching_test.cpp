@@ -28,7 +28,8 @@ enum Outcome { kBody = 0, kRefused = 1, kRefusedAtTouch = 2, kUnexpected = 3 };
 // The edge `name` of the body filleted or bevelled by `size`, in a child.
 int blendInAChild(const nv::Body& body, const std::string& name, double size, bool bevel) {
   return nvtest::inAChild(kCaseSeconds, [&] {
-    const nv::BodyPtr result = bevel ? body.bevel({name}, size, "9") : body.fillet({name}, size, "9");
+    const nv::BodyPtr result =
+        bevel ? body.bevel({name}, size, "9") : body.fillet({name}, size, "9");
     if (result) return result->isSolid() && result->volume() > 0 ? kBody : kUnexpected;
     const std::string error = nv::Body::kernelError();
     const std::string failed = bevel ? "bevel failed: " : "fillet failed: ";
@@ -63,14 +64,14 @@ nv::Plane shifted(nv::Plane plane, double along) {
 // body one after another, as separate push steps do; the tag of the last
 // region's prism is 3 + the number of regions.
 nv::BodyPtr withRegions(nv::BodyPtr body, const nv::Plane& top,
-                        const std::vector<SketchCurve>& circles,
-                        const std::vector<double>& depths, bool cut) {
+                        const std::vector<SketchCurve>& circles, const std::vector<double>& depths,
+                        bool cut) {
   const nv::BodyPtr sketch = nv::Body::fromSketch(top, circles, "3");
   if (!sketch) return nullptr;
   for (int f = 0; f < sketch->faceCount() && body; ++f) {
     const double depth = depths[static_cast<size_t>(f) % depths.size()];
-    const nv::BodyPtr prism =
-        sketch->extrude(sketch->faceName(f), top.n * (cut ? -depth : depth), std::to_string(4 + f), "");
+    const nv::BodyPtr prism = sketch->extrude(sketch->faceName(f), top.n * (cut ? -depth : depth),
+                                              std::to_string(4 + f), "");
     if (!prism) return nullptr;
     body = body->boolean(*prism, cut ? 1 : 0);
   }
@@ -103,19 +104,21 @@ TEST(FilletTouching, EveryRoundingOfTouchingHolesAndBossesEnds) {
   for (int shape = 0; shape < 12; ++shape) {
     const int layout = shape % 3, base = shape / 3 % 3;
     const double scale = std::pow(10.0, unit(random) * 2.5 - 1);  // 0.1 to 30
-    const nv::Plane plane = base == 1 ? turnedPlane(nv::normalizedOrSame(nv::V3{unit(random), 1, 0.3}),
-                                                    20 + unit(random) * 50,
-                                                    {unit(random) * 9, -3, 5})
-                                      : nv::Plane{};
+    const nv::Plane plane = base == 1
+                                ? turnedPlane(nv::normalizedOrSame(nv::V3{unit(random), 1, 0.3}),
+                                              20 + unit(random) * 50, {unit(random) * 9, -3, 5})
+                                : nv::Plane{};
     // The body: a 40 x 30 x 20 block (plain or turned) or a cylinder of
     // radius 15 and height 20, with its top face's centre at (20, 15).
     const nv::BodyPtr solid =
-        base == 2 ? nvtest::prismOn(plane, {nvtest::circle(1000, 20 * scale, 15 * scale, 15 * scale)},
-                                    20 * scale)
-                  : nvtest::prismOn(plane,
-                                    nvtest::polygon({{0, 0}, {40 * scale, 0},
-                                                     {40 * scale, 30 * scale}, {0, 30 * scale}}),
-                                    20 * scale);
+        base == 2
+            ? nvtest::prismOn(plane, {nvtest::circle(1000, 20 * scale, 15 * scale, 15 * scale)},
+                              20 * scale)
+            : nvtest::prismOn(
+                  plane,
+                  nvtest::polygon(
+                      {{0, 0}, {40 * scale, 0}, {40 * scale, 30 * scale}, {0, 30 * scale}}),
+                  20 * scale);
     ASSERT_TRUE(solid) << nv::Body::kernelError();
     const double r1 = (1.6 + unit(random) * 5) * scale, r2 = (1.6 + unit(random) * 5) * scale;
     const double turn = unit(random) * 2 * kPi;
@@ -138,7 +141,7 @@ TEST(FilletTouching, EveryRoundingOfTouchingHolesAndBossesEnds) {
     const double depth = (0.5 + unit(random) * 6.9) * scale;
     const std::vector<double> depths =
         unit(random) < 0.75 ? std::vector<double>{depth}
-                           : std::vector<double>{depth, (0.5 + unit(random) * 6.9) * scale};
+                            : std::vector<double>{depth, (0.5 + unit(random) * 6.9) * scale};
     const nv::BodyPtr body = withRegions(solid, shifted(plane, 20 * scale), circles, depths, cut);
     if (!body) continue;  // a layout the sketch or the Boolean refuses is not this test's
     const int lastTag = 3 + static_cast<int>(circles.size());
@@ -161,8 +164,8 @@ TEST(FilletTouching, EveryRoundingOfTouchingHolesAndBossesEnds) {
 // The edges of `body` whose midpoints lie near the circle of `radius` about
 // `centre` (plane coordinates) parallel to the plane: an edge's midpoint is
 // that of its drawn polyline, which cuts short an arc.
-std::vector<std::string> edgesOnCircle(const nv::Body& body, const nv::Plane& plane,
-                                       nv::V3 centre, double radius) {
+std::vector<std::string> edgesOnCircle(const nv::Body& body, const nv::Plane& plane, nv::V3 centre,
+                                       double radius) {
   std::vector<std::string> names;
   for (int e = 0; e < body.edgeCount(); ++e) {
     nv::V3 mid;

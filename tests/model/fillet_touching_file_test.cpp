@@ -51,11 +51,10 @@ Model roundedHoles(int kind) {
   model.addFeature(nvtest::pushPull(2, nvtest::regionRef(model.states.back(), 1), 20));
   nv::Plane top;
   top.origin = {0, 0, 20};
-  model.addFeature(nvtest::sketchStep(
-      3,
-      {nvtest::circle(1, kFirstCentre.x, kFirstCentre.y, 5),
-       nvtest::circle(2, kSecondCentre.x, kSecondCentre.y, 4)},
-      top, nvtest::faceRef(model.states.back(), 2, {0, 0, 1})));
+  model.addFeature(nvtest::sketchStep(3,
+                                      {nvtest::circle(1, kFirstCentre.x, kFirstCentre.y, 5),
+                                       nvtest::circle(2, kSecondCentre.x, kSecondCentre.y, 4)},
+                                      top, nvtest::faceRef(model.states.back(), 2, {0, 0, 1})));
   model.addFeature(nvtest::pushPull(4, regionNear(model.states.back(), kFirstCentre), -kDepth));
   model.addFeature(nvtest::pushPull(5, regionNear(model.states.back(), kSecondCentre), -kDepth));
   // On the floor circle, a little past its lowest point (as drawn).
@@ -80,7 +79,8 @@ int failsWithItsError(const Model& model, const std::string& error) {
   const double holes = 40 * 30 * 20 - kPi * (5 * 5 + 4 * 4) * kDepth;
   const std::map<int, std::string> errors{{6, error}};
   if (model.errors != errors) {
-    for (const auto& [step, text] : model.errors) std::fprintf(stderr, "%d: %s\n", step, text.c_str());
+    for (const auto& [step, text] : model.errors)
+      std::fprintf(stderr, "%d: %s\n", step, text.c_str());
     return 1;
   }
   if (std::fabs(model.states.back().bodyAt(2)->volume() - holes) > 1e-6 * holes) return 2;
@@ -93,15 +93,13 @@ TEST(FilletTouchingFile, RoundingAFloorEdgeBesideATouchingHoleFailsAndTheFileOpe
       {nv::kBevel, "bevel failed (bevel failed: an edge meets a point where two faces touch)"}};
   for (const auto& [kind, error] : steps) {
     SCOPED_TRACE(error);
-    const int built = nvtest::inAChild(kModelSeconds, [&] {
-      return failsWithItsError(roundedHoles(kind), error);
-    });
+    const int built = nvtest::inAChild(
+        kModelSeconds, [&] { return failsWithItsError(roundedHoles(kind), error); });
     // 1: another error or none, 2: the body changed, nvtest::kRanOutOfTime:
     // the step never ended.
     EXPECT_EQ(built, 0);
-    const int opened = nvtest::inAChild(kModelSeconds, [&] {
-      return failsWithItsError(reopened(roundedHoles(kind)), error);
-    });
+    const int opened = nvtest::inAChild(
+        kModelSeconds, [&] { return failsWithItsError(reopened(roundedHoles(kind)), error); });
     EXPECT_EQ(opened, 0);
   }
 }
