@@ -1,5 +1,6 @@
 // Rounding and chamfering named edges of a solid. The new blend faces are
 // named after the edge they replace, so a later step can find them again.
+#include "kernel/blend_contour.h"
 #include "kernel/naming.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
@@ -11,6 +12,7 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <memory>
+#include <vector>
 
 namespace nk {
 namespace {
@@ -45,14 +47,24 @@ int roundEdges(int handle, const char* const* edgeNames, int count, double size,
       return 0;
     }
 
+    // The builder gathers each edge's contour while the edges are added,
+    // and at some vertices where faces touch it would never stop.
+    std::vector<TopoDS_Edge> edges;
+    for (int index : indices) edges.push_back(record->edges[index]);
+    if (!contoursEnd(record->shape, edges)) {
+      setLastError(bevel ? "bevel failed: an edge meets a point where two faces touch"
+                         : "fillet failed: an edge meets a point where two faces touch");
+      return 0;
+    }
+
     std::unique_ptr<BRepFilletAPI_LocalOperation> operation;
     if (bevel) {
       auto chamfer = std::make_unique<BRepFilletAPI_MakeChamfer>(record->shape);
-      for (int index : indices) chamfer->Add(size, record->edges[index]);
+      for (const TopoDS_Edge& edge : edges) chamfer->Add(size, edge);
       operation = std::move(chamfer);
     } else {
       auto fillet = std::make_unique<BRepFilletAPI_MakeFillet>(record->shape, ChFi3d_Rational);
-      for (int index : indices) fillet->Add(size, record->edges[index]);
+      for (const TopoDS_Edge& edge : edges) fillet->Add(size, edge);
       operation = std::move(fillet);
     }
     operation->Build(Message_ProgressRange());
