@@ -2,12 +2,14 @@
 #include "tests/kernel/fixtures.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,19 +52,30 @@ TEST(FaceFrame, BoxFacesAreCentredAndPointOutwards) {
   nk_release(box);
 }
 
-TEST(FaceFrame, ReversedFaceNegatesOnlyTheNormal) {
+// The normal is the way the face's parameters turn (x * y of its plane),
+// turned round when the face is reversed in its shape; x stays the plane's.
+TEST(FaceFrame, NormalFollowsTheSurfaceAndTheFaceOrientation) {
   // A plane whose own x direction is not a world axis, so a swapped or
-  // negated axis shows.
-  const gp_Ax3 axes(gp_Pnt(100, 100, 100), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0));
-  const TopoDS_Face forward = BRepBuilderAPI_MakeFace(gp_Pln(axes), -2, 2, -1, 1).Face();
-  const TopoDS_Face reversed = TopoDS::Face(forward.Reversed());
+  // negated axis shows; with its y axis turned round the same plane has
+  // left-handed axes, as a chamfer's face has, whose main direction still
+  // points along +z while its parameters turn about -z.
+  const gp_Ax3 right(gp_Pnt(100, 100, 100), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0));
+  gp_Ax3 left = right;
+  left.YReverse();
+  ASSERT_FALSE(left.Direct());
   const gp_XYZ x(M_SQRT1_2, M_SQRT1_2, 0);
   const struct {
-    TopoDS_Face face;
+    gp_Ax3 axes;
+    TopAbs_Orientation orientation;
     gp_XYZ normal;
-  } cases[] = {{forward, gp_XYZ(0, 0, 1)}, {reversed, gp_XYZ(0, 0, -1)}};
+  } cases[] = {{right, TopAbs_FORWARD, gp_XYZ(0, 0, 1)},
+               {right, TopAbs_REVERSED, gp_XYZ(0, 0, -1)},
+               {left, TopAbs_FORWARD, gp_XYZ(0, 0, -1)},
+               {left, TopAbs_REVERSED, gp_XYZ(0, 0, 1)}};
   for (const auto& c : cases) {
-    const int h = nvtest::storeShape(c.face);
+    SCOPED_TRACE(c.normal.Z());
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(c.axes), -2, 2, -1, 1).Face();
+    const int h = nvtest::storeShape(face.Oriented(c.orientation));
     Frame f{};
     ASSERT_TRUE(nk_face_frame(h, 0, f.data()));
     expectNear(part(f, 0), gp_XYZ(100, 100, 100));  // the face's centre of mass
@@ -71,6 +84,38 @@ TEST(FaceFrame, ReversedFaceNegatesOnlyTheNormal) {
     expectNear(part(f, 2), c.normal.Crossed(x));
     nk_release(h);
   }
+}
+
+// A chamfer makes its face on a plane with left-handed axes; every face's
+// frame still points out of the solid.
+TEST(FaceFrame, ChamferFacesPointOutOfTheSolid) {
+  const int box = nvtest::storeBox(0, 0, 0, 30, 30, 20);
+  const nk::ShapeRecord& record = *nk::findRecord(box);
+  std::string topFront;
+  for (size_t i = 0; i < record.edges.size(); ++i) {
+    if (nk::centreOf(record.edges[i]).Distance(gp_Pnt(15, 0, 20)) < 1e-9) topFront = record.edgeNames[i];
+  }
+  const char* names[] = {topFront.c_str()};
+  const int bevelled = nk_bevel(box, names, 1, 10, "2");
+  ASSERT_NE(bevelled, 0) << nk_last_error();
+  const TopoDS_Shape& solid = nk::findRecord(bevelled)->shape;
+  int chamfers = 0;
+  for (int i = 0; i < nk_face_count(bevelled); ++i) {
+    SCOPED_TRACE(nk_face_name(bevelled, i));
+    Frame f{};
+    ASSERT_TRUE(nk_face_frame(bevelled, i, f.data()));
+    expectRightHanded(f);
+    const gp_Pnt centre(part(f, 0));
+    const gp_Vec step = 0.01 * gp_Vec(part(f, 3));
+    EXPECT_EQ(BRepClass3d_SolidClassifier(solid, centre.Translated(step), 1e-7).State(), TopAbs_OUT);
+    EXPECT_EQ(BRepClass3d_SolidClassifier(solid, centre.Translated(-step), 1e-7).State(), TopAbs_IN);
+    if (std::string(nk_face_name(bevelled, i)).find(":bevel:") == std::string::npos) continue;
+    ++chamfers;
+    expectNear(part(f, 3), gp_XYZ(0, -M_SQRT1_2, M_SQRT1_2));
+  }
+  EXPECT_EQ(chamfers, 1);
+  nk_release(bevelled);
+  nk_release(box);
 }
 
 TEST(FaceFrame, RefusesSilentlyWhatIsNotAFlatFace) {
