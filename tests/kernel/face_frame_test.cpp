@@ -1,14 +1,19 @@
+#include "kernel/mesh_closure.h"
 #include "kernel/nk.h"
 #include "tests/kernel/fixtures.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -116,6 +121,41 @@ TEST(FaceFrame, ChamferFacesPointOutOfTheSolid) {
   EXPECT_EQ(chamfers, 1);
   nk_release(bevelled);
   nk_release(box);
+}
+
+// Mirrored, a crescent prism keeps its faces on planes with left-handed
+// axes. The flat end faces end in a cusp, which the mesher leaves bare and
+// the kernel fills along the face's normal: the fill must be wound out of
+// the solid like the rest, so that the mesh closes around the volume.
+TEST(FaceFrame, MirroredCuspFacesMeshClosedAndOutward) {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const SketchCurve circles[] = {{2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}},
+                                 {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}}};
+  const int regions = nk_sketch(plane, circles, 2, "1");
+  const double push[3] = {0, 0, 6};
+  const int prism = nk_extrude(regions, "1:R:+1000,-2000", push, "2", "");
+  ASSERT_NE(prism, 0) << nk_last_error();
+  gp_Trsf mirror;
+  mirror.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 2, 0)));
+  const int mirrored =
+      nvtest::storeShape(BRepBuilderAPI_Transform(nk::findRecord(prism)->shape, mirror, true).Shape());
+  const double volume = 6 * M_PI * (49 - 16);
+  ASSERT_NEAR(nk_volume(mirrored), volume, 1e-6 * volume);
+  int leftHanded = 0;
+  for (const TopoDS_Face& face : nk::findRecord(mirrored)->faces) {
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() == GeomAbs_Plane && !surface.Plane().Position().Direct()) ++leftHanded;
+  }
+  EXPECT_EQ(leftHanded, 2) << "both ends";
+  std::unique_ptr<nk_mesh_data, decltype(&nk_mesh_free)> m(nk_mesh(mirrored, 0.01, 0.12), &nk_mesh_free);
+  ASSERT_TRUE(m);
+  nv::BodyMesh mesh;
+  mesh.positions.assign(m->positions, m->positions + 3 * m->vertexCount);
+  mesh.indices.assign(m->indices, m->indices + 3 * m->triangleCount);
+  mesh.triangleFace.assign(m->triangleFace, m->triangleFace + m->triangleCount);
+  EXPECT_TRUE(nv::isClosedMesh(mesh));
+  EXPECT_NEAR(nv::meshVolume(mesh), volume, 2e-3 * volume);
+  for (const int h : {regions, prism, mirrored}) nk_release(h);
 }
 
 TEST(FaceFrame, RefusesSilentlyWhatIsNotAFlatFace) {
