@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -81,6 +83,27 @@ void onTop(ModelState& s, const Plane& p, double depth) {
   apply(pushPull(4, regionRef(s, 3), depth), s);
 }
 
+// The block with its top front edge bevelled by 10 (step 3): a face of
+// 30 x 10 * sqrt(2) leaning half way between front and top.
+ModelState bevelled(const Plane& p) {
+  ModelState s = block(p);
+  apply(blend(3, nv::kBevel, {edgeRef(s, 2, at(p, 15, 0, 20))}, 10), s);
+  return s;
+}
+
+V3 bevelNormal(const Plane& p) { return nv::normalizedOrSame(p.n - p.y); }
+
+// The bevelled block with a circle of radius 4 drawn on the bevel face's own
+// frame, as the editor draws it (step 4), and pushed by `depth` (step 5).
+void circleOnBevel(ModelState& s, const Plane& p, double depth) {
+  s = bevelled(p);
+  const nv::ShapeRef bevel = faceRef(s, 2, bevelNormal(p));
+  Plane onFace;
+  ASSERT_TRUE(s.bodyAt(2)->facePlane(s.bodyAt(2)->faceIndex(bevel.name), onFace));
+  apply(sketchStep(4, {circle(1, 2, -1, 4)}, onFace, bevel), s);
+  apply(pushPull(5, regionRef(s, 4), depth), s);
+}
+
 // One way to make flat faces: builds from the placement and answers the id
 // of the body to look at.
 struct StepKind {
@@ -93,8 +116,7 @@ void PrintTo(const StepKind& kind, std::ostream* out) { *out << kind.name; }
 const StepKind kKinds[] = {
     {"Bevel",
      [](ModelState& s, const Plane& p) {
-       s = block(p);
-       apply(blend(3, nv::kBevel, {edgeRef(s, 2, at(p, 15, 0, 20))}, 10), s);
+       s = bevelled(p);
        return 2;
      }},
     {"FilletEnds",
@@ -136,9 +158,18 @@ const StepKind kKinds[] = {
      }},
     {"BevelRotated",
      [](ModelState& s, const Plane& p) {
-       s = block(p);
-       apply(blend(3, nv::kBevel, {edgeRef(s, 2, at(p, 15, 0, 20))}, 10), s);
+       s = bevelled(p);
        apply(move(4, 2, {1, 1, 1}, 125, {0, 1, 1}, {5, -3, 2}), s);
+       return 2;
+     }},
+    {"BossOnBevel",
+     [](ModelState& s, const Plane& p) {
+       circleOnBevel(s, p, 3);
+       return 2;
+     }},
+    {"PocketInBevel",
+     [](ModelState& s, const Plane& p) {
+       circleOnBevel(s, p, -3);
        return 2;
      }},
     {"Join",
@@ -242,24 +273,19 @@ TEST_P(FlatFacesPointOut, AlongTheirFramesAndPushPullByTheirArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryStep, FlatFacesPointOut, ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kPlacements)),
+    EveryStep, FlatFacesPointOut,
+    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kPlacements)),
     [](const ::testing::TestParamInfo<FlatFacesPointOut::ParamType>& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
-// The chamfer of a 30 x 30 x 20 block's top front edge by 10: a face of
-// 30 x 10 * sqrt(2), leaning half way between front and top.
+// The bevel face of the bevelled block, 16500 mm^3.
 class BevelFace : public ::testing::TestWithParam<Placement> {
  protected:
-  void SetUp() override {
-    s = block(p);
-    apply(blend(3, nv::kBevel, {edgeRef(s, 2, at(p, 15, 0, 20))}, 10), s);
-    outward = nv::normalizedOrSame(p.n - p.y);
-    bevel = faceRef(s, 2, outward);
-  }
+  void SetUp() override { bevel = faceRef(s, 2, outward); }
   const Plane p = GetParam().plane;
-  ModelState s;
-  V3 outward;
+  ModelState s = bevelled(p);
+  const V3 outward = bevelNormal(p);
   nv::ShapeRef bevel;
 };
 
@@ -273,19 +299,15 @@ TEST_P(BevelFace, PushesAndPullsByItsArea) {
   }
 }
 
-// A circle drawn on the bevel face, as the editor draws it (on the face's
-// own frame), pulled into a boss and pushed into a pocket.
+// A circle drawn on the bevel face pulled into a boss and pushed into a
+// pocket.
 TEST_P(BevelFace, CarriesASketchThatPullsABossAndPushesAPocket) {
-  Plane onFace;
-  ASSERT_TRUE(s.bodyAt(2)->facePlane(s.bodyAt(2)->faceIndex(bevel.name), onFace));
-  apply(sketchStep(4, {circle(1, 2, -1, 4)}, onFace, bevel), s);
-  expectNear(s.sketches.at(4).plane.n, outward, 1e-12);
   const double cylinder = M_PI * 16 * 3;
-  for (const double distance : {3.0, -3.0}) {
-    ModelState work = s;
-    apply(pushPull(5, regionRef(work, 4), distance), work);
-    EXPECT_NEAR(work.bodyAt(2)->volume(), 16500 + (distance > 0 ? cylinder : -cylinder), 1e-6)
-        << distance;
+  for (const double depth : {3.0, -3.0}) {
+    ModelState work;
+    circleOnBevel(work, p, depth);
+    expectNear(work.sketches.at(4).plane.n, outward, 1e-12);
+    EXPECT_NEAR(work.bodyAt(2)->volume(), 16500 + (depth > 0 ? cylinder : -cylinder), 1e-6) << depth;
   }
 }
 
