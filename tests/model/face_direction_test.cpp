@@ -105,80 +105,81 @@ void circleOnBevel(ModelState& s, const Plane& p, double depth) {
 }
 
 // One way to make flat faces: builds from the placement and answers the id
-// of the body to look at.
+// of the body to look at, which has that many flat faces.
 struct StepKind {
   const char* name;
+  size_t flatFaces;
   int (*build)(ModelState& s, const Plane& p);
 };
 
 void PrintTo(const StepKind& kind, std::ostream* out) { *out << kind.name; }
 
 const StepKind kKinds[] = {
-    {"Bevel",
+    {"Bevel", 7,
      [](ModelState& s, const Plane& p) {
        s = bevelled(p);
        return 2;
      }},
-    {"FilletEnds",
+    {"FilletEnds", 6,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        apply(blend(3, nv::kFillet, {edgeRef(s, 2, at(p, 15, 0, 20))}, 6), s);
        return 2;
      }},
-    {"ShellInside",
+    {"ShellInside", 11,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        apply(blend(3, nv::kShell, {topOf(s, p)}, 3), s);
        return 2;
      }},
-    {"ShellOutside",
+    {"ShellOutside", 11,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        apply(blend(3, nv::kShell, {topOf(s, p)}, -3), s);
        return 2;
      }},
-    {"LoftCaps",
+    {"LoftCaps", 6,
      [](ModelState& s, const Plane& p) {
        apply(rectSketch(1, 0, 0, 30, 30, p), s);
        apply(rectSketch(2, 0, 0, 30, 30, raised(p, 20)), s);
        apply(loft(3, regionRef(s, 1), regionRef(s, 2)), s);
        return 3;
      }},
-    {"Moved",
+    {"Moved", 6,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        apply(move(3, 2, {7, -4, 11}), s);
        return 2;
      }},
-    {"Rotated",
+    {"Rotated", 6,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        apply(move(3, 2, {}, 37, {1, 2, 3}, {5, -3, 2}), s);
        return 2;
      }},
-    {"BevelRotated",
+    {"BevelRotated", 7,
      [](ModelState& s, const Plane& p) {
        s = bevelled(p);
        apply(move(4, 2, {1, 1, 1}, 125, {0, 1, 1}, {5, -3, 2}), s);
        return 2;
      }},
-    {"BossOnBevel",
+    {"BossOnBevel", 8,
      [](ModelState& s, const Plane& p) {
        circleOnBevel(s, p, 3);
        return 2;
      }},
-    {"PocketInBevel",
+    {"PocketInBevel", 8,
      [](ModelState& s, const Plane& p) {
        circleOnBevel(s, p, -3);
        return 2;
      }},
-    {"Join",
+    {"Join", 11,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        onTop(s, p, 8);
        return 2;
      }},
-    {"Cut",
+    {"Cut", 11,
      [](ModelState& s, const Plane& p) {
        s = block(p);
        onTop(s, p, -8);
@@ -257,7 +258,7 @@ TEST_P(FlatFacesPointOut, AlongTheirFramesAndPushPullByTheirArea) {
   const nv::Body& body = *s.bodyAt(id);
   const double volume = body.volume();
   const std::vector<FlatFace> faces = flatFaces(body);
-  ASSERT_GE(faces.size(), 5u);
+  ASSERT_EQ(faces.size(), kind.flatFaces);
   for (const FlatFace& face : faces) {
     SCOPED_TRACE(body.faceName(face.index));
     const V3 n = face.frame.n;
