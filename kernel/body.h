@@ -56,7 +56,8 @@ class Body {
   std::string edgeName(int i) const;
   int faceIndex(const std::string& name) const;
   int edgeIndex(const std::string& name) const;
-  // The frame of a planar face (origin at its centre); false leaves `out` alone.
+  // The frame of a planar face (origin at its centre, normal out of the
+  // solid); false leaves `out` alone.
   bool facePlane(int i, Plane& out) const;
   // The centre of area of face i, from the face itself and not its mesh;
   // false, leaving `out` alone, for a face without area.

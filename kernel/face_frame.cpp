@@ -1,5 +1,6 @@
 // The drawing frame of a flat face (where a sketch on that face lies and
 // which way the face points) and the centre of area of any face.
+#include "kernel/face_normal.h"
 #include "kernel/naming.h"
 #include "kernel/nk.h"
 #include "kernel/shape_record.h"
@@ -22,10 +23,9 @@ bool nk_face_frame(int handle, int faceIndex, double out[12]) {
     const BRepAdaptor_Surface surface(face, Standard_True);
     if (surface.GetType() != GeomAbs_Plane) return false;
 
-    const gp_Ax3 axes = surface.Plane().Position();
-    const gp_XYZ x = axes.XDirection().XYZ();
-    gp_XYZ n = axes.Direction().XYZ();
-    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    const gp_Pln plane = surface.Plane();
+    const gp_XYZ x = plane.XAxis().Direction().XYZ();
+    const gp_XYZ n = flatFaceNormal(face, plane);
     // y = n x X keeps the frame right-handed whichever way the face points.
     gp_XYZ y = n.Crossed(x);
     const double length = y.Modulus();

@@ -1,5 +1,6 @@
 // Tessellation of a stored shape into flat arrays: triangles grouped per face
 // with outward normals, and one polyline per registered edge.
+#include "kernel/face_normal.h"
 #include "kernel/mesh_holes.h"
 #include "kernel/mesh_normals.h"
 #include "kernel/nk.h"
@@ -125,9 +126,7 @@ std::vector<BareFace> cuspFaces(const std::vector<TopoDS_Face>& faces) {
     const BRepAdaptor_Surface surface(faces[i]);
     if (surface.GetType() != GeomAbs_Plane || !hasCusp(faces[i])) continue;
     const gp_Pln plane = surface.Plane();
-    gp_XYZ normal = plane.Axis().Direction().XYZ();
-    if (faces[i].Orientation() == TopAbs_REVERSED) normal.Reverse();
-    cusped.push_back({static_cast<int>(i), plane.Location().XYZ(), normal});
+    cusped.push_back({static_cast<int>(i), plane.Location().XYZ(), flatFaceNormal(faces[i], plane)});
   }
   return cusped;
 }

@@ -87,7 +87,9 @@ typedef struct nk_mesh_data {
   float* points;         // 3 * pointCount
 } nk_mesh_data;
 
-// Writes origin (the face centre), x axis, y axis and normal of a planar face.
+// Writes origin (the face centre), x axis, y axis and normal of a planar face:
+// the normal points the way the face does in its shape, out of a solid, and
+// y = normal x x.
 bool nk_face_frame(int handle, int faceIndex, double out[12]);
 // Writes the centre of area of a face of any kind; false for an unknown face
 // or one whose area is not positive.

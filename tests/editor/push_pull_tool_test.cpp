@@ -282,6 +282,39 @@ TEST_F(PushPullTool, ClickingThePickedFaceAgainWithoutMovingAddsNothing) {
   EXPECT_TRUE(editor.preview.faceHighlights.empty());
 }
 
+// The box with its top front edge bevelled by 10 (step 3): a face of
+// 40 x 10 * sqrt(2) leaning towards the camera.
+void bevelledBox(nv::Editor& editor) {
+  nvtest::box(editor);
+  const nv::ShapeRef edge = nvtest::edgeRef(editor.scene(), 2, {20, 0, 20});
+  editor.model.addFeature(nvtest::blend(3, nv::kBevel, {edge}, 10));
+}
+
+// A pointer moved out of the bevel face shows a pull and a typed 2 pulls the
+// face out; moved into the body, a push. The face's prism is 2 x its area.
+TEST_F(PushPullTool, ABevelFacePullsOutwardsAndPushesInwards) {
+  const V3 centre{20, 5, 15};
+  const V3 outward{0, -M_SQRT1_2, M_SQRT1_2};
+  const double solid = 40 * 30 * 20 - 40 * 10 * 10 / 2, prism = 2 * 40 * 10 * std::sqrt(2.0);
+  for (const double side : {1.0, -1.0}) {
+    SCOPED_TRACE(side);
+    restart(bevelledBox);
+    ASSERT_NEAR(editor.scene().bodyAt(2)->volume(), solid, 1e-6);
+    click(centre);
+    ASSERT_EQ(tool().prompt, kSetting);
+    moveTo(centre + outward * (4 * side));
+    EXPECT_NEAR(std::stod(tool().valueText), 4 * side, 1e-3);
+    ASSERT_EQ(editor.preview.ghosts.size(), 1u);
+    EXPECT_EQ(editor.preview.ghosts[0].color, side > 0 ? kPull : kPush);
+    ASSERT_TRUE(typed("2"));
+    ASSERT_EQ(steps(), 4u);
+    EXPECT_EQ(lastStep().distance, 2 * side);
+    nvtest::expectNear(lastStep().profile->normal, outward, 1e-9);
+    EXPECT_TRUE(editor.model.errors.empty());
+    EXPECT_NEAR(editor.scene().bodyAt(2)->volume(), solid + side * prism, 1e-6);
+  }
+}
+
 // A 60 x 40 plate 8 thick (steps 1, 2) with a 10 x 8 rectangle drawn on its
 // top face by the user (step 3).
 struct RegionOnAFace : PushPullTool {

@@ -1,13 +1,20 @@
+#include "kernel/mesh_closure.h"
 #include "kernel/nk.h"
 #include "tests/kernel/fixtures.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -50,19 +57,30 @@ TEST(FaceFrame, BoxFacesAreCentredAndPointOutwards) {
   nk_release(box);
 }
 
-TEST(FaceFrame, ReversedFaceNegatesOnlyTheNormal) {
+// The normal is the way the face's parameters turn (x * y of its plane),
+// turned round when the face is reversed in its shape; x stays the plane's.
+TEST(FaceFrame, NormalFollowsTheSurfaceAndTheFaceOrientation) {
   // A plane whose own x direction is not a world axis, so a swapped or
-  // negated axis shows.
-  const gp_Ax3 axes(gp_Pnt(100, 100, 100), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0));
-  const TopoDS_Face forward = BRepBuilderAPI_MakeFace(gp_Pln(axes), -2, 2, -1, 1).Face();
-  const TopoDS_Face reversed = TopoDS::Face(forward.Reversed());
+  // negated axis shows; with its y axis turned round the same plane has
+  // left-handed axes, as a chamfer's face has, whose main direction still
+  // points along +z while its parameters turn about -z.
+  const gp_Ax3 right(gp_Pnt(100, 100, 100), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0));
+  gp_Ax3 left = right;
+  left.YReverse();
+  ASSERT_FALSE(left.Direct());
   const gp_XYZ x(M_SQRT1_2, M_SQRT1_2, 0);
   const struct {
-    TopoDS_Face face;
+    gp_Ax3 axes;
+    TopAbs_Orientation orientation;
     gp_XYZ normal;
-  } cases[] = {{forward, gp_XYZ(0, 0, 1)}, {reversed, gp_XYZ(0, 0, -1)}};
+  } cases[] = {{right, TopAbs_FORWARD, gp_XYZ(0, 0, 1)},
+               {right, TopAbs_REVERSED, gp_XYZ(0, 0, -1)},
+               {left, TopAbs_FORWARD, gp_XYZ(0, 0, -1)},
+               {left, TopAbs_REVERSED, gp_XYZ(0, 0, 1)}};
   for (const auto& c : cases) {
-    const int h = nvtest::storeShape(c.face);
+    SCOPED_TRACE(c.normal.Z());
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(c.axes), -2, 2, -1, 1).Face();
+    const int h = nvtest::storeShape(face.Oriented(c.orientation));
     Frame f{};
     ASSERT_TRUE(nk_face_frame(h, 0, f.data()));
     expectNear(part(f, 0), gp_XYZ(100, 100, 100));  // the face's centre of mass
@@ -71,6 +89,73 @@ TEST(FaceFrame, ReversedFaceNegatesOnlyTheNormal) {
     expectNear(part(f, 2), c.normal.Crossed(x));
     nk_release(h);
   }
+}
+
+// A chamfer makes its face on a plane with left-handed axes; every face's
+// frame still points out of the solid.
+TEST(FaceFrame, ChamferFacesPointOutOfTheSolid) {
+  const int box = nvtest::storeBox(0, 0, 0, 30, 30, 20);
+  const nk::ShapeRecord& record = *nk::findRecord(box);
+  std::string topFront;
+  for (size_t i = 0; i < record.edges.size(); ++i) {
+    if (nk::centreOf(record.edges[i]).Distance(gp_Pnt(15, 0, 20)) < 1e-9) topFront = record.edgeNames[i];
+  }
+  const char* names[] = {topFront.c_str()};
+  const int bevelled = nk_bevel(box, names, 1, 10, "2");
+  ASSERT_NE(bevelled, 0) << nk_last_error();
+  const TopoDS_Shape& solid = nk::findRecord(bevelled)->shape;
+  int chamfers = 0;
+  for (int i = 0; i < nk_face_count(bevelled); ++i) {
+    SCOPED_TRACE(nk_face_name(bevelled, i));
+    Frame f{};
+    ASSERT_TRUE(nk_face_frame(bevelled, i, f.data()));
+    expectRightHanded(f);
+    const gp_Pnt centre(part(f, 0));
+    const gp_Vec step = 0.01 * gp_Vec(part(f, 3));
+    EXPECT_EQ(BRepClass3d_SolidClassifier(solid, centre.Translated(step), 1e-7).State(), TopAbs_OUT);
+    EXPECT_EQ(BRepClass3d_SolidClassifier(solid, centre.Translated(-step), 1e-7).State(), TopAbs_IN);
+    if (std::string(nk_face_name(bevelled, i)).find(":bevel:") == std::string::npos) continue;
+    ++chamfers;
+    expectNear(part(f, 3), gp_XYZ(0, -M_SQRT1_2, M_SQRT1_2));
+  }
+  EXPECT_EQ(chamfers, 1);
+  nk_release(bevelled);
+  nk_release(box);
+}
+
+// Mirrored, a crescent prism keeps its faces on planes with left-handed
+// axes. The flat end faces end in a cusp, which the mesher leaves bare and
+// the kernel fills along the face's normal: the fill must be wound out of
+// the solid like the rest, so that the mesh closes around the volume.
+TEST(FaceFrame, MirroredCuspFacesMeshClosedAndOutward) {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const SketchCurve circles[] = {{2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}},
+                                 {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}}};
+  const int regions = nk_sketch(plane, circles, 2, "1");
+  const double push[3] = {0, 0, 6};
+  const int prism = nk_extrude(regions, "1:R:+1000,-2000", push, "2", "");
+  ASSERT_NE(prism, 0) << nk_last_error();
+  gp_Trsf mirror;
+  mirror.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 2, 0)));
+  const int mirrored =
+      nvtest::storeShape(BRepBuilderAPI_Transform(nk::findRecord(prism)->shape, mirror, true).Shape());
+  const double volume = 6 * M_PI * (49 - 16);
+  ASSERT_NEAR(nk_volume(mirrored), volume, 1e-6 * volume);
+  int leftHanded = 0;
+  for (const TopoDS_Face& face : nk::findRecord(mirrored)->faces) {
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() == GeomAbs_Plane && !surface.Plane().Position().Direct()) ++leftHanded;
+  }
+  EXPECT_EQ(leftHanded, 2) << "both ends";
+  std::unique_ptr<nk_mesh_data, decltype(&nk_mesh_free)> m(nk_mesh(mirrored, 0.01, 0.12), &nk_mesh_free);
+  ASSERT_TRUE(m);
+  nv::BodyMesh mesh;
+  mesh.positions.assign(m->positions, m->positions + 3 * m->vertexCount);
+  mesh.indices.assign(m->indices, m->indices + 3 * m->triangleCount);
+  mesh.triangleFace.assign(m->triangleFace, m->triangleFace + m->triangleCount);
+  EXPECT_TRUE(nv::isClosedMesh(mesh));
+  EXPECT_NEAR(nv::meshVolume(mesh), volume, 2e-3 * volume);
+  for (const int h : {regions, prism, mirrored}) nk_release(h);
 }
 
 TEST(FaceFrame, RefusesSilentlyWhatIsNotAFlatFace) {
