@@ -1,5 +1,7 @@
 #include "kernel/heap_tuning.h"
 
+#include "kernel/usable_cpus.h"
+
 #include <malloc.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@ constexpr int kDefaultTrimThreshold = 128 << 10;
 
 void tuneHeap() {
   constexpr int keptTop = 256 << 20;
+  ::mallopt(M_ARENA_MAX, static_cast<int>(usableCpus()));
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, keptTop);
   tunedTrimThreshold = keptTop;
