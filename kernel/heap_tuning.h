@@ -20,7 +20,8 @@ namespace nk {
 // address-space limit needs for its work. The arenas are as many as the
 // CPUs the process may use, as many as the export's meshing threads, which
 // then each find one free, and the other threads, asleep nearly always,
-// share them.
+// share them; never more than 8 (448 MiB of address space beside the main
+// heap's), which more threads share on a larger machine.
 //
 // Called once by a program's main before it starts any thread.
 void tuneHeap();

@@ -392,6 +392,25 @@ TEST(KernelOutOfMemory, ABlockThatOutlivesItsCallIsKeptAndTheReserveIsWholeAroun
   }
 }
 
+// Around the start of threads, what is refused is counted, and answered
+// null even inside a kernel call: the C library keeps a new thread's
+// memory for later threads, past the call.
+TEST(KernelOutOfMemory, AThreadStartTakesNothingFromTheReserve) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  heap::openReserve();
+  const unsigned long before = heap::refusals();
+  {
+    const heap::StartingThreads starting;
+    EXPECT_EQ(heap::refusedCalloc(4, 16), nullptr);
+  }
+  EXPECT_EQ(heap::refusals() - before, 1u);
+  void* block = heap::refusedCalloc(4, 16);
+  EXPECT_NE(block, nullptr);
+  std::free(block);
+  heap::closeReserve();
+  EXPECT_EQ(heap::reserveBlocksInUse(), 0);
+}
+
 // A thread that asks malloc for 64 TiB over and over while it lives.
 class GreedyThread {
  public:
