@@ -89,18 +89,19 @@ std::size_t addressSpaceLeft() {
   return limit.rlim_cur > held ? limit.rlim_cur - held : 0;
 }
 
-// Touches `depth` bytes of stack below the caller, top down; the lowest
-// address touched.
+// Takes `depth` bytes of stack below the caller and touches the lowest:
+// the system grows the stack's mapping down to it at once, without the
+// pages between, which come as they are used. The lowest address.
 __attribute__((noinline)) std::uintptr_t touchStack(std::size_t depth) {
   auto* bytes = static_cast<volatile char*>(alloca(depth));
-  for (std::size_t at = depth; at >= kPage; at -= kPage) bytes[at - kPage] = 0;
+  bytes[0] = 0;
   return reinterpret_cast<std::uintptr_t>(bytes);
 }
 
 // Grows the main thread's stack now, while memory is there, as deep as the
 // kernel needs and its limit allows (leaving a margin for what start-up
-// runs below), and gives the touched pages back: the stack keeps its room
-// in the address space, and the pages come again as they are used.
+// runs below). Its room in the address space is taken for good; pages the
+// compiler touched on the way (probing a large frame) go back at once.
 void makeTheStackReady() {
   if (stackTop == 0) return;
   char here;
