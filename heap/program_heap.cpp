@@ -82,7 +82,7 @@ constexpr int kMostStretches = 256;
 // Under the lock.
 struct ReserveState {
   std::size_t next = 0;  // where the next header may go
-  Stretch kept[kMostStretches];
+  Stretch kept[kMostStretches] = {};
   int keptStretches = 0;
   int nextStretch = 0;  // the first kept stretch at or after `next`
   std::size_t used = 0;  // the end of the furthest block since the reserve was last whole
