@@ -11,8 +11,9 @@
 // the reserve while that account has a kernel call open (address space
 // only, until used; 64 MiB). The call runs to its end, where the refusal
 // makes it give up as a whole, and what it took from the reserve goes back
-// as it is freed. Only a call that needs more than the whole reserve after
-// memory ran out meets a refusal itself.
+// as it is freed; what outlives the call stays where it is, the reserve
+// whole around it (refusals.h). Only a call that needs more than the whole
+// reserve after memory ran out meets a refusal itself.
 //
 // The forwarders are weak, so a program may define the family itself (the
 // tests' refusing allocator does), forwarding through the calls below.

@@ -20,6 +20,8 @@
 // calls (weak, so the program's heap replaces them) answer accordingly.
 #pragma once
 
+#include <cstddef>
+
 namespace heap {
 
 // Whether refusals of the malloc family are counted: false without the
@@ -64,8 +66,29 @@ class ChargeRefusalsTo {
 void openReserve() noexcept;
 void closeReserve() noexcept;
 
+// While it lives, what the calling thread is refused is counted but not
+// served from the reserve: around the start of threads. The C library
+// keeps a new thread's own memory (its table of thread-local storage) with
+// the thread's stack for the threads started after it, long after the call
+// that started it; a thread that cannot have it is not started.
+void startingThreads(bool starting) noexcept;
+class StartingThreads {
+ public:
+  StartingThreads() noexcept { startingThreads(true); }
+  ~StartingThreads() { startingThreads(false); }
+  StartingThreads(const StartingThreads&) = delete;
+  StartingThreads& operator=(const StartingThreads&) = delete;
+};
+
 // The blocks of the reserve taken and not yet given back: 0 when it is
-// whole.
+// whole. Once no kernel call is open, none is: the blocks still taken then
+// outlived the call that took them (state Open CASCADE makes on first use,
+// made while memory had run out) and are kept where they are, the reserve
+// whole around them.
 long reserveBlocksInUse() noexcept;
+
+// The bytes of the blocks kept so and not yet given back: the reserve is
+// smaller by them.
+std::size_t reserveBytesKept() noexcept;
 
 }  // namespace heap

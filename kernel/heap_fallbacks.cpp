@@ -12,6 +12,8 @@ __attribute__((weak)) Account* currentAccount() noexcept { return nullptr; }
 __attribute__((weak)) Account* chargeRefusalsTo(Account*) noexcept { return nullptr; }
 __attribute__((weak)) void openReserve() noexcept {}
 __attribute__((weak)) void closeReserve() noexcept {}
+__attribute__((weak)) void startingThreads(bool) noexcept {}
 __attribute__((weak)) long reserveBlocksInUse() noexcept { return 0; }
+__attribute__((weak)) std::size_t reserveBytesKept() noexcept { return 0; }
 
 }  // namespace heap

@@ -1,8 +1,13 @@
 #include "kernel/heap_tuning.h"
 
+#include "kernel/usable_cpus.h"
+
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace nk {
 namespace {
@@ -14,10 +19,21 @@ std::atomic<int> tunedTrimThreshold{0};
 // glibc's default trim threshold.
 constexpr int kDefaultTrimThreshold = 128 << 10;
 
+// The most heap arenas, whatever the CPUs (heap_tuning.h).
+constexpr unsigned kMostArenas = 8;
+
+// Whether the environment limits the arenas itself (MALLOC_ARENA_MAX, or
+// glibc's tunable of it): that limit stands.
+bool arenasSetByTheEnvironment() {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "arena_max"));
+}
+
 }  // namespace
 
 void tuneHeap() {
   constexpr int keptTop = 256 << 20;
+  if (!arenasSetByTheEnvironment()) ::mallopt(M_ARENA_MAX, static_cast<int>(std::min(usableCpus(), kMostArenas)));
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, keptTop);
   tunedTrimThreshold = keptTop;

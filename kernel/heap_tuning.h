@@ -11,8 +11,19 @@ namespace nk {
 // in again each time, and the heap's free top is returned as soon as it is
 // freed; meshing and the tools' live previews then take two to three times
 // as long. Blocks up to 32 MiB come from the heap instead, and up to 256 MiB
-// of free heap top is kept for reuse. Called once by a program's main before
-// it starts any thread.
+// of free heap top is kept for reuse.
+//
+// glibc gives each new thread an arena of its own, up to eight per core,
+// and each arena holds 64 MiB of address space for good: the threads of
+// Qt's painting, of the GL driver and of the window system took over
+// 1.7 GiB of it on an 8-CPU machine, room a program started under an
+// address-space limit needs for its work. The arenas are as many as the
+// CPUs the process may use, as many as the export's meshing threads, which
+// then each find one free, and the other threads, asleep nearly always,
+// share them; never more than 8 (448 MiB of address space beside the main
+// heap's), which more threads share on a larger machine.
+//
+// Called once by a program's main before it starts any thread.
 void tuneHeap();
 
 // Hands the free memory of every heap arena back to the system. The tuned

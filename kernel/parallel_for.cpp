@@ -37,6 +37,9 @@ void parallelFor(int count, unsigned threads, const std::function<void(int)>& bo
   const unsigned others = std::min<unsigned>(std::max(threads, 1u), static_cast<unsigned>(std::max(count, 1))) - 1;
   try {
     workers.reserve(others);
+    // What a start takes stays with the C library for later threads: never
+    // from the reserve, which the call must leave whole.
+    const heap::StartingThreads starting;
     while (workers.size() < others) workers.emplace_back(work);
   } catch (const std::system_error&) {
     // A thread that cannot be started: the items go to those running.

@@ -35,6 +35,11 @@ struct Gathering {
 
 constexpr size_t kDialogRoom = size_t{32} << 20;
 
+// The stack of a kept painting thread: the fills it runs use a few tens of
+// kilobytes; the C library's default of 8 MiB for each would hold address
+// space for good.
+constexpr unsigned kPaintingStack = 1u << 20;
+
 // The room while it is set aside; null while it is handed back, or was
 // never set aside (a test's own shell).
 void* room = nullptr;
@@ -51,6 +56,7 @@ void* reserveRoom() {
 void keepPaintingThreads() {
   QThreadPool* pool = QThreadPool::globalInstance();
   pool->setExpiryTimeout(-1);
+  pool->setStackSize(kPaintingStack);
   const int count = pool->maxThreadCount();
   const auto gathering = std::make_shared<Gathering>(count);
   for (int k = 0; k < count; ++k) pool->start([gathering] { gathering->arriveAndWait(); });

@@ -12,7 +12,8 @@ namespace win {
 // for them; a thread the pool fails to start (no room for its stack) would
 // leave the window waiting for good, and the pool ends idle threads after
 // 30 s, so it would start them again at any moment. With its threads kept,
-// the pool never starts another. Call once, before the first window shows.
+// the pool never starts another. Their stacks are small, since they are
+// kept. Call once, before the first window shows.
 void keepPaintingThreads();
 
 // 32 MiB of address space set aside at start-up (no memory, only room in

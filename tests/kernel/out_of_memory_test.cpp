@@ -325,6 +325,7 @@ TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
     SCOPED_TRACE(c.what);
     const double spare = c.call();
     ASSERT_GT(spare, 0);
+    const std::size_t kept = heap::reserveBytesKept();
     const long start = nvtest::allocationCount(FailingAllocations::kMallocFamily);
     ASSERT_EQ(c.call(), spare);
     const long made = nvtest::allocationCount(FailingAllocations::kMallocFamily) - start;
@@ -337,10 +338,77 @@ TEST(KernelOutOfMemory, ACallThatGaveUpLeavesTheReserveWhole) {
       // counted: a mesh that gave up cleared its triangles, and the next
       // call would make a few allocations fewer.
       ASSERT_EQ(c.call(), spare);
+      // Nothing of the call that gave up outlives it: a call that ran
+      // before keeps nothing of the reserve.
+      ASSERT_EQ(heap::reserveBytesKept(), kept);
     }
   }
   nk_release(pin);
   nk_release(box);
+}
+
+// A block taken from the reserve during a call and still held when the
+// call ends (state made on first use) is kept where it is: nothing counts
+// as taken, and the next call that runs out takes the space on either side
+// of it; once given back, its space is the reserve's again.
+TEST(KernelOutOfMemory, ABlockThatOutlivesItsCallIsKeptAndTheReserveIsWholeAroundIt) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  constexpr size_t kMiB = size_t(1) << 20;
+  const size_t keptBefore = heap::reserveBytesKept();
+  heap::openReserve();
+  void* first = heap::refusedMalloc(kMiB);
+  void* outlives = heap::refusedMalloc(100);
+  std::free(first);
+  heap::closeReserve();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(outlives, nullptr);
+  EXPECT_EQ(heap::reserveBlocksInUse(), 0);
+  EXPECT_GE(heap::reserveBytesKept(), keptBefore + 100);
+
+  heap::openReserve();
+  void* before = heap::refusedMalloc(kMiB);
+  void* after = heap::refusedMalloc(60 * kMiB);
+  EXPECT_EQ(heap::reserveBlocksInUse(), 2);
+  heap::closeReserve();
+  // Where nothing was kept before this test (run alone), the first block
+  // is the reserve's start and the rest lies past the kept one.
+  if (keptBefore == 0) {
+    EXPECT_EQ(before, first);
+    EXPECT_GT(after, outlives);
+  }
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  std::free(after);
+  std::free(before);
+  std::free(outlives);
+  EXPECT_EQ(heap::reserveBlocksInUse(), 0);
+  EXPECT_EQ(heap::reserveBytesKept(), keptBefore);
+  if (keptBefore == 0) {
+    heap::openReserve();
+    void* whole = heap::refusedMalloc(63 * kMiB);
+    EXPECT_EQ(whole, first);
+    std::free(whole);
+    heap::closeReserve();
+  }
+}
+
+// Around the start of threads, what is refused is counted, and answered
+// null even inside a kernel call: the C library keeps a new thread's
+// memory for later threads, past the call.
+TEST(KernelOutOfMemory, AThreadStartTakesNothingFromTheReserve) {
+  if (!heap::countsRefusals()) GTEST_SKIP() << "a sanitizer's runtime owns the malloc family";
+  heap::openReserve();
+  const unsigned long before = heap::refusals();
+  {
+    const heap::StartingThreads starting;
+    EXPECT_EQ(heap::refusedCalloc(4, 16), nullptr);
+  }
+  EXPECT_EQ(heap::refusals() - before, 1u);
+  void* block = heap::refusedCalloc(4, 16);
+  EXPECT_NE(block, nullptr);
+  std::free(block);
+  heap::closeReserve();
+  EXPECT_EQ(heap::reserveBlocksInUse(), 0);
 }
 
 // A thread that asks malloc for 64 TiB over and over while it lives.

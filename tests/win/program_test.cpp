@@ -32,7 +32,9 @@ class ProgramTest : public wintest::ProgramRun {
   // program's address space does not vary with the drawing's threads (each
   // arena reserves 64 MB) and an address-space limit leaves the same room on
   // any machine.
-  void launch(const QStringList& arguments, const QString& snapshot, bool oneMallocArena = false) {
+  // With an address-space limit above 0, the program starts under it.
+  void launch(const QStringList& arguments, const QString& snapshot, bool oneMallocArena = false,
+              qint64 addressSpaceLimit = 0) {
     QProcessEnvironment environment = runEnvironment();
     // The file dialogs remember their folder in the user's settings: here
     // the test's own.
@@ -41,7 +43,11 @@ class ProgramTest : public wintest::ProgramRun {
     environment.insert("NORVALE_SCENE", "no-such-scene");
     environment.insert("NORVALE_SNAPSHOT", snapshot);
     program.setProcessEnvironment(environment);
-    program.start(NV_PROGRAM, arguments);
+    if (addressSpaceLimit > 0) {
+      program.start("prlimit", QStringList{"--as=" + QString::number(addressSpaceLimit), NV_PROGRAM} + arguments);
+    } else {
+      program.start(NV_PROGRAM, arguments);
+    }
     ASSERT_TRUE(program.waitForStarted(wintest::kPatience));
   }
 
@@ -612,6 +618,50 @@ TEST_F(ProgramTest, AnExportThatRunsOutOfMemoryEndsAndKeepsTheWork) {
   const SavedModel saved(model);
   EXPECT_EQ(saved.steps.size(), 3u);
   EXPECT_TRUE(saved.hiddenBodies.empty());
+}
+
+// Started under an address-space limit, from the lowest the program started
+// under before it kept threads for Qt's painting (1.8 GiB) upward, the
+// program opens a model, takes a Push/Pull (P, a click on the sketch's
+// rectangle, 10, Return), saves it and exports it as 3MF. The threads it
+// keeps, and the heap arenas and stacks they hold, left it less room than
+// that: every start under 2.3 GiB ended.
+TEST_F(ProgramTest, StartedUnderAnAddressSpaceLimitItModelsSavesAndExports) {
+  for (const qint64 limit : {qint64(1843) << 20, qint64(2355) << 20}) {
+    SCOPED_TRACE(limit >> 20);
+    const std::string text = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {});
+    const QString model = folder.filePath("plate.norvale");
+    const QString target = folder.filePath("plate.3mf");
+    QFile::remove(target);
+    ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text));
+    const QString snapshot = folder.filePath("plate.png");
+    QFile::remove(logPath());
+    launch({model}, snapshot, false, limit);
+    ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n"))
+        << log() << program.readAllStandardError().toStdString();
+    const QString window = waitForWindow("plate - Norvale");
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(pressKeys(window, {"p"}));
+    ASSERT_TRUE(click(window, 590, 400));
+    for (const char* key : {"1", "0", "Return"}) ASSERT_TRUE(pressKeys(window, {key}));
+    ASSERT_TRUE(waitForTitle("*plate - Norvale")) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+    ASSERT_TRUE(waitForTitle("plate - Norvale"));
+    const SavedModel saved(model);
+    ASSERT_EQ(saved.steps.size(), 2u);
+    EXPECT_EQ(saved.steps[1].kind, nv::kPushPull);
+    EXPECT_EQ(saved.steps[1].distance, 10);
+
+    ASSERT_TRUE(pressKeys(window, {"Control_L", "e"}));
+    const QString dialog = waitForWindow("Save As");
+    ASSERT_FALSE(dialog.isEmpty()) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(pressKeys(dialog, {"Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wholeExport(target); }, wintest::kPatience))
+        << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(wintest::kPatience);
+  }
 }
 
 // A file dialog opened while memory is short: Qt's painter shares large
