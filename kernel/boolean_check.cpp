@@ -6,9 +6,11 @@
 #include "kernel/rays.h"
 #include "kernel/shape_record.h"
 
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -63,28 +65,41 @@ double largestTolerance(const TopoDS_Shape& shape) {
   return largest;
 }
 
-// A shape points are classified against, its rays made on first use.
+// The solids of a shape alone: faces outside them would spoil the parity
+// of a ray's crossings.
+TopoDS_Compound solidsOf(const TopoDS_Shape& shape) {
+  TopoDS_Compound solids;
+  BRep_Builder builder;
+  builder.MakeCompound(solids);
+  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) builder.Add(solids, it.Current());
+  return solids;
+}
+
+// The solids of a shape, which points are classified against, their rays
+// made on first use.
 class Judge {
  public:
   Judge(const TopoDS_Shape& shape, double tolerance)
-      : shape_(shape), tolerance_(tolerance), empty_(!TopExp_Explorer(shape, TopAbs_FACE).More()) {}
+      : solids_(solidsOf(shape)),
+        tolerance_(tolerance),
+        empty_(!TopExp_Explorer(solids_, TopAbs_FACE).More()) {}
 
   // IN or OUT; ON where the rays cannot tell.
   TopAbs_State stateOf(const gp_Pnt& point) {
     if (empty_) return TopAbs_OUT;
-    if (!rays_) rays_ = std::make_unique<Rays>(shape_);
+    if (!rays_) rays_ = std::make_unique<Rays>(solids_);
     return rays_->sideOf(point, tolerance_);
   }
 
   // The same, ON also where the point lies within `margin` of the faces.
   TopAbs_State clearStateOf(const gp_Pnt& point, double margin) {
     if (empty_) return TopAbs_OUT;
-    if (!(distanceToFaces(point, shape_) > margin)) return TopAbs_ON;
+    if (!(distanceToFaces(point, solids_) > margin)) return TopAbs_ON;
     return stateOf(point);
   }
 
  private:
-  const TopoDS_Shape& shape_;
+  TopoDS_Compound solids_;
   double tolerance_;
   bool empty_;
   std::unique_ptr<Rays> rays_;

@@ -19,9 +19,9 @@ constexpr double kBooleanFuzz = 1e-6;
 //   and no less than what the tool can take of it, a common no more than
 //   the smaller input;
 // - a point deep inside each solid of each input lies on the side of the
-//   result the operation puts it: inside a fuse; outside a cut when it lies
-//   in the tool, inside when it lies in the object clear of the tool; in a
-//   common as it lies in both or clear of either. A point counts only
+//   result's solids the operation puts it: inside a fuse; outside a cut
+//   when it lies in the tool, inside when it lies in the object clear of
+//   the tool; in a common as it lies in both or clear of either. A point counts only
 //   where it lies farther from every boundary it is judged by than many
 //   times the largest tolerance of the three shapes, so that no gluing
 //   within those tolerances can move a sound result's boundary across it.
