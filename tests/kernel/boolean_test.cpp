@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -459,6 +460,60 @@ TEST(Boolean, TouchingNestedAndThinInputsCombineToTheirClosedForms) {
     }
 }
 
+// Seeded random pairs of boxes whose sides fall on a coarse grid, some
+// moved 0.02 mm off it, so that they share faces, touch at edges and
+// corners, nest and leave thin walls, turned and moved off the axes as a
+// pair: every operation either way round gives its closed-form volume.
+TEST(Boolean, RandomBoxesOnAGridCombineToTheirClosedForms) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const auto real = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const double grid[] = {0, 2.5, 5, 7.5, 10};
+  const double nudges[] = {0, 0, 0, 0.02, -0.02};
+  const auto span = [&](double& low, double& high) {
+    int a = pick(5), b = pick(5);
+    while (a == b) b = pick(5);
+    low = grid[std::min(a, b)] + nudges[pick(5)];
+    high = grid[std::max(a, b)] + nudges[pick(5)];
+  };
+  for (int pair = 0; pair < 40; ++pair) {
+    double lo[2][3], hi[2][3];
+    for (int box : {0, 1})
+      for (int axis = 0; axis < 3; ++axis) span(lo[box][axis], hi[box][axis]);
+    double common = 1;
+    for (int axis = 0; axis < 3; ++axis)
+      common *= std::max(0.0, std::min(hi[0][axis], hi[1][axis]) - std::max(lo[0][axis], lo[1][axis]));
+    gp_Trsf placed;
+    placed.SetRotation(gp_Ax1(gp::Origin(), gp_Dir(real(-1, 1), real(-1, 1), real(0.1, 1))),
+                       real(0, 6.28));
+    placed.SetTranslationPart(gp_Vec(real(-50, 50), real(-50, 50), real(-50, 50)));
+    int handles[2];
+    double volumes[2];
+    for (int box : {0, 1}) {
+      const TopoDS_Shape shape =
+          BRepPrimAPI_MakeBox(gp_Pnt(lo[box][0], lo[box][1], lo[box][2]),
+                              gp_Pnt(hi[box][0], hi[box][1], hi[box][2])).Shape();
+      handles[box] = nvtest::storeShape(BRepBuilderAPI_Transform(shape, placed, true).Shape());
+      volumes[box] = (hi[box][0] - lo[box][0]) * (hi[box][1] - lo[box][1]) * (hi[box][2] - lo[box][2]);
+    }
+    for (int first : {0, 1})
+      for (int op : {0, 1, 2}) {
+        const double wanted = op == 0   ? volumes[0] + volumes[1] - common
+                              : op == 1 ? volumes[first] - common
+                                        : common;
+        const int h = nk_boolean(handles[first], handles[1 - first], op);
+        ASSERT_NE(h, 0) << "pair " << pair << ", op " << op << ", first " << first << ": "
+                        << nk_last_error();
+        EXPECT_NEAR(nk_volume(h), wanted, 1e-6 * std::max(1.0, wanted))
+            << "pair " << pair << ", op " << op << ", first " << first;
+        nk_release(h);
+      }
+    for (int h : handles) nk_release(h);
+  }
+}
+
 // The check itself, handed results that lost an input: a fuse that is one
 // input alone, a cut that ignored its tool or lost what lies outside it, a
 // common that lost the input nested in the other. Each is refused, and the
@@ -472,6 +527,7 @@ TEST(Boolean, AResultThatLostAnInputIsImpossible) {
   const TopoDS_Shape inside = box(2, 2, 2, 3, 3, 3);      // nested
   const TopoDS_Shape corner = box(7, 7, 7, 10, 10, 10);   // overlapping at a corner
   const TopoDS_Shape pocket = box(2, 2, 3, 6, 6, 10);     // reaching out of the top
+  const TopoDS_Shape plate = box(10, 2, 2, 0.02, 6, 6);   // 0.02 thick on a side
   const TopoDS_Shape nothing = TopoDS_Compound();
   const auto truly = [](const TopoDS_Shape& a, const TopoDS_Shape& b, int op) {
     if (op == 0) return BRepAlgoAPI_Fuse(a, b).Shape();
@@ -485,6 +541,7 @@ TEST(Boolean, AResultThatLostAnInputIsImpossible) {
   } cases[] = {
       {"a fuse that is its object alone", 0, block, side, block},
       {"a fuse that is its tool alone", 0, block, side, side},
+      {"a fuse that lost a plate 0.02 thick", 0, block, plate, block},
       {"a fuse that is the larger of two overlapping", 0, block, corner, corner},
       {"a cut that ignored its tool", 1, block, pocket, block},
       {"a cut that ignored a nested tool", 1, block, inside, block},
