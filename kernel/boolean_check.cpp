@@ -34,6 +34,11 @@ constexpr double noMaterial = 1e-9;
 // point must lie from a boundary to be judged by it.
 constexpr double depthOverTolerance = 10;
 
+// Whether a result of that volume is one the operation can make from inputs
+// of those volumes: a fuse keeps all of the larger input and no more than
+// both (fuse = object + tool - common), a cut no more than its object and
+// no less than what all of the tool could take from it, a common no more
+// than the smaller input.
 bool possibleVolume(int op, double object, double tool, double result) {
   const auto atLeast = [&](double bound, double scale) {
     return result >= bound - volumeSlack * std::fabs(scale) - noMaterial;
@@ -41,7 +46,10 @@ bool possibleVolume(int op, double object, double tool, double result) {
   const auto atMost = [&](double bound) {
     return result <= bound + volumeSlack * std::fabs(bound) + noMaterial;
   };
-  if (op == 0) return atLeast(std::max(object, tool), std::max(object, tool)) && atMost(object + tool);
+  if (op == 0) {
+    const double larger = std::max(object, tool);
+    return atLeast(larger, larger) && atMost(object + tool);
+  }
   if (op == 1) return atMost(object) && atLeast(object - tool, object);
   return atMost(std::min(object, tool));
 }
@@ -71,7 +79,8 @@ TopoDS_Compound solidsOf(const TopoDS_Shape& shape) {
   TopoDS_Compound solids;
   BRep_Builder builder;
   builder.MakeCompound(solids);
-  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) builder.Add(solids, it.Current());
+  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next())
+    builder.Add(solids, it.Current());
   return solids;
 }
 

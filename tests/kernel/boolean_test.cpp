@@ -353,13 +353,15 @@ int withToleranceRaisedAt(int handle, const std::vector<gp_Pnt>& points, double 
 }
 
 // A fuse whose result lost an input, either way round, fails with "boolean
-// failed"; one that succeeds holds the union of both.
-void expectUnionOrFailure(int ring, int disc, double union_, const std::string& what) {
+// failed"; one that succeeds holds the union of both, within `relative` of
+// its volume (the gluing within a raised tolerance moves a band that thin).
+void expectUnionOrFailure(int ring, int disc, double union_, double relative,
+                          const std::string& what) {
   for (auto [first, second] : {std::pair{ring, disc}, std::pair{disc, ring}}) {
     nk::setLastError("");
     const int h = nk_boolean(first, second, 0);
     if (h) {
-      EXPECT_NEAR(nk_volume(h), union_, 1e-4 * union_) << what;
+      EXPECT_NEAR(nk_volume(h), union_, relative * union_) << what;
     } else {
       EXPECT_STREQ(nk_last_error(), "boolean failed") << what;
     }
@@ -374,6 +376,22 @@ void expectUnionOrFailure(int ring, int disc, double union_, const std::string& 
 // ring alone; some rows must still show Open CASCADE losing the disc, or
 // the table no longer shows the fault.
 TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
+  {
+    // Where it was first seen: the middle circle 7e-6 mm off the touching
+    // point, on a plane facing down; the ring then held less than the disc.
+    const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+    const SketchCurve circles[] = {
+        {2, 1000, {93.319185072671715, 123.11646530937423}, {26.07045068377019, 0}, {0, 0}},
+        {2, 2000, {88.232540123541881, 112.01790405246112}, {13.861764480416412, 0}, {0, 0}},
+        {2, 3000, {86.702261817179263, 108.67898661412168}, {10.188867336871933, 0}, {0, 0}}};
+    const std::vector<int> prisms = regionPrisms(plane, circles, 3);
+    ASSERT_EQ(prisms.size(), 3u);
+    // The outer ring, the inner ring and the smallest disc.
+    const int ring = prisms[1], disc = prisms[2];
+    ASSERT_TRUE(ring && disc) << nk_last_error();
+    expectUnionOrFailure(ring, disc, nk_volume(ring) + nk_volume(disc), 1e-6, "first seen");
+    for (int prism : prisms) nk_release(prism);
+  }
   int lostByOwnFuse = 0;
   for (double r = 3; r <= 9; r += 1)
     for (double off : {7.09e-6, 1e-4})
@@ -383,10 +401,11 @@ TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
         const TouchingDrawing d = touchingDrawing(r, off, degrees);
         ASSERT_TRUE(d.ring && d.disc) << what << ": " << nk_last_error();
         ASSERT_NEAR(nk_volume(d.disc), d.discVolume, 1e-9 * d.discVolume);
-        expectUnionOrFailure(d.ring, d.disc, d.union_, what);
+        expectUnionOrFailure(d.ring, d.disc, d.union_, 1e-4, what);
         for (double tolerance : {2.43e-4, 0.022}) {
           const int raised = withToleranceRaisedAt(d.ring, {{0, 0, 0}, {0, 0, 7}}, tolerance);
-          expectUnionOrFailure(raised, d.disc, d.union_, what + ", tolerance " + std::to_string(tolerance));
+          expectUnionOrFailure(raised, d.disc, d.union_, 1e-4,
+                               what + ", tolerance " + std::to_string(tolerance));
           if (const auto own = nvtest::ownBooleanVolume(nk::findRecord(raised)->shape,
                                                         nk::findRecord(d.disc)->shape, 0))
             lostByOwnFuse += std::fabs(*own - d.ringVolume) < 1e-4 * d.ringVolume;
@@ -484,7 +503,8 @@ TEST(Boolean, RandomBoxesOnAGridCombineToTheirClosedForms) {
       for (int axis = 0; axis < 3; ++axis) span(lo[box][axis], hi[box][axis]);
     double common = 1;
     for (int axis = 0; axis < 3; ++axis)
-      common *= std::max(0.0, std::min(hi[0][axis], hi[1][axis]) - std::max(lo[0][axis], lo[1][axis]));
+      common *= std::max(0.0, std::min(hi[0][axis], hi[1][axis]) -
+                                  std::max(lo[0][axis], lo[1][axis]));
     gp_Trsf placed;
     placed.SetRotation(gp_Ax1(gp::Origin(), gp_Dir(real(-1, 1), real(-1, 1), real(0.1, 1))),
                        real(0, 6.28));
@@ -496,7 +516,8 @@ TEST(Boolean, RandomBoxesOnAGridCombineToTheirClosedForms) {
           BRepPrimAPI_MakeBox(gp_Pnt(lo[box][0], lo[box][1], lo[box][2]),
                               gp_Pnt(hi[box][0], hi[box][1], hi[box][2])).Shape();
       handles[box] = nvtest::storeShape(BRepBuilderAPI_Transform(shape, placed, true).Shape());
-      volumes[box] = (hi[box][0] - lo[box][0]) * (hi[box][1] - lo[box][1]) * (hi[box][2] - lo[box][2]);
+      volumes[box] = 1;
+      for (int axis = 0; axis < 3; ++axis) volumes[box] *= hi[box][axis] - lo[box][axis];
     }
     for (int first : {0, 1})
       for (int op : {0, 1, 2}) {
@@ -552,7 +573,8 @@ TEST(Boolean, AResultThatLostAnInputIsImpossible) {
       {"a common that is the other input", 2, block, inside, block},
   };
   for (const auto& c : cases) {
-    const double lostVolume = TopExp_Explorer(c.lost, TopAbs_FACE).More() ? nk::volumeOf(c.lost) : 0;
+    const double lostVolume =
+        TopExp_Explorer(c.lost, TopAbs_FACE).More() ? nk::volumeOf(c.lost) : 0;
     EXPECT_FALSE(nk::possibleResult(c.op, c.object, c.tool, c.lost, lostVolume)) << c.what;
     const TopoDS_Shape right = truly(c.object, c.tool, c.op);
     const double rightVolume = TopExp_Explorer(right, TopAbs_FACE).More() ? nk::volumeOf(right) : 0;

@@ -63,8 +63,8 @@ inline std::optional<double> ownBooleanVolume(const TopoDS_Shape& a, const TopoD
 }
 
 inline std::optional<double> ownBooleanVolume(const nv::Body& a, const nv::Body& b, int op) {
-  return ownBooleanVolume(nk::requireRecord(a.handle())->shape, nk::requireRecord(b.handle())->shape,
-                          op);
+  return ownBooleanVolume(nk::requireRecord(a.handle())->shape,
+                          nk::requireRecord(b.handle())->shape, op);
 }
 
 // How the kernel's Boolean compares with Open CASCADE's own, as the exit

@@ -189,7 +189,8 @@ TEST(TurnedJoins, ACrescentsWallStaysInTheFacesItWasDrawnAs) {
   for (double degrees : {0.0, 45.0, 135.0, 270.0})
     for (double distance : {kPush, -kPush}) {
       SCOPED_TRACE(std::to_string(degrees) + " degrees, pushed " + std::to_string(distance));
-      const nv::BodyPtr prism = nvtest::prismOn(top, nvtest::crescent(20, 15, degrees), distance, "4");
+      const nv::BodyPtr prism =
+          nvtest::prismOn(top, nvtest::crescent(20, 15, degrees), distance, "4");
       ASSERT_TRUE(prism) << nv::Body::kernelError();
       ASSERT_NEAR(prism->volume(), std::fabs(distance) * area, 1e-6 * area);
       const int status = nvtest::inAChild(nvtest::kCaseSeconds, [&] {
