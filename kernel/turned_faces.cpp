@@ -52,6 +52,12 @@ bool turned(GeomAbs_SurfaceType type) {
          type == GeomAbs_Torus;
 }
 
+bool closedOnItself(const TopoDS_Face& face) {
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+    if (BRep_Tool::IsClosed(TopoDS::Edge(it.Current()), face)) return true;
+  return false;
+}
+
 Turned describe(const TopoDS_Face& face, const BRepAdaptor_Surface& surface) {
   Turned t{face, surface.GetType(), {}, {0, 0}, {}, 0, 0, 0, 0};
   switch (t.type) {
@@ -174,9 +180,7 @@ Handle(Geom_Surface) reparametrised(const Member& m) {
   TopLoc_Location location;
   const Handle(Geom_ElementarySurface) surface =
       Handle(Geom_ElementarySurface)::DownCast(BRep_Tool::Surface(face, location));
-  if (surface.IsNull() || !location.IsIdentity()) return nullptr;
-  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
-    if (BRep_Tool::IsClosed(TopoDS::Edge(it.Current()), face)) return nullptr;
+  if (surface.IsNull() || !location.IsIdentity() || closedOnItself(face)) return nullptr;
 
   // (u, v) on the old surface is (sense u + du, sense v + dv) on the new:
   // the other way round, the frame with its y and z directions reversed
@@ -321,6 +325,31 @@ bool mayMeetAcrossTheEnd(const Periodic& p) {
   return p.faces.size() > 1 && (p.across || (p.low[0] && p.high[0]) || (p.low[1] && p.high[1]));
 }
 
+// Whether the faces lie as they stand inside one turn of the first face's
+// parameters, from its seam at 0 to 2 pi, at least one of them a whole
+// turn closed on that seam: a cylinder's side and the side a push of its
+// end face continues it with. Merged, they make one face closed on that
+// one seam, and no outline of theirs crosses the end of the turn. Faces
+// that cover the whole turn with no seam among them (a crescent's wall,
+// split where its circles touch and where the outer one starts) would need
+// a new one, and are kept apart.
+bool onOneSeam(const Group& group) {
+  const double margin = Precision::PConfusion();
+  bool seam = false, low = false, high = false;
+  for (const Member& m : group) {
+    const Turned& t = m.turned;
+    if (m.sense < 0 || std::fabs(std::remainder(m.angle, kTurn)) > kGap) return false;
+    if (t.u0 < -margin || t.u1 > kTurn + margin) return false;
+    seam = seam || (t.u1 - t.u0 > kTurn - kGap && closedOnItself(t.face));
+    if (t.type != GeomAbs_Torus) continue;
+    // A torus's faces must not meet across the end of its turn in v either.
+    if (t.v0 < -margin || t.v1 > kTurn + margin) return false;
+    low = low || t.v0 < kGap;
+    high = high || t.v1 > kTurn - kGap;
+  }
+  return seam && !(low && high);
+}
+
 Plan planFor(const TopoDS_Shape& shape) {
   std::vector<Group> groups;
   std::vector<Periodic> periodic;
@@ -353,7 +382,8 @@ Plan planFor(const TopoDS_Shape& shape) {
 
   Plan plan;
   for (Group& group : groups)
-    if (!layOut(group, plan.moves) && group.size() > 1) keepEdgesOf(group, plan.keep);
+    if (!layOut(group, plan.moves) && group.size() > 1 && !onOneSeam(group))
+      keepEdgesOf(group, plan.keep);
   for (const Periodic& p : periodic)
     if (mayMeetAcrossTheEnd(p)) keepEdgesOf(p.faces, plan.keep);
   return plan;

@@ -29,11 +29,14 @@ struct TurnedFaces {
 // which all of them lie inside one turn and the end of the turn falls in an
 // angle none of them covers: the same geometry, parameters turned. Where
 // together they cover the whole turn, or a face cannot be given the common
-// parameters, their edges are listed to keep; so are the edges of faces on
-// one periodic surface of another kind (a loft's wall) that could meet
-// across the end of its period. The faces `names` holds get
-// their names on the new faces. The shape itself, and the names untouched,
-// when no face needs a change.
+// parameters, their edges are listed to keep, unless they lie as they stand
+// inside one turn of the first face's parameters, one of them a whole turn
+// closed on its seam (a cylinder's side and the side a push of its end face
+// continues it with): those merge as they are. So are listed the edges of
+// faces on one periodic surface of another kind (a loft's wall) that could
+// meet across the end of its period. The faces `names` holds get their
+// names on the new faces. The shape itself, and the names untouched, when
+// no face needs a change.
 TurnedFaces withAnglesInsideTheTurn(const TopoDS_Shape& shape, NameMap& names);
 
 }  // namespace nk

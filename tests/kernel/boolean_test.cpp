@@ -1,15 +1,29 @@
+#include "kernel/boolean_check.h"
 #include "kernel/nk.h"
 #include "tests/kernel/body_shapes.h"
 #include "tests/kernel/fixtures.h"
+#include "tests/kernel/own_boolean.h"
 #include "tests/support/in_a_child.h"
 
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,34 +286,300 @@ TEST(Boolean, FusingRegionPrismsInAChainLeavesThemForLaterFuses) {
   EXPECT_EQ(status, 0);
 }
 
-// Three circles touching inside one another at one point, the middle one
-// 7e-6 mm off it: Open CASCADE fused the prism of the ring between the two
-// inner circles with that of the smallest disc into the ring alone and
-// called it done. A fuse never holds less than its larger input; one that
-// does is a failure.
-TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
-  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
-  const SketchCurve circles[] = {
-      {2, 1000, {93.319185072671715, 123.11646530937423}, {26.07045068377019, 0}, {0, 0}},
-      {2, 2000, {88.232540123541881, 112.01790405246112}, {13.861764480416412, 0}, {0, 0}},
-      {2, 3000, {86.702261817179263, 108.67898661412168}, {10.188867336871933, 0}, {0, 0}}};
-  const std::vector<int> prisms = regionPrisms(plane, circles, 3);
-  ASSERT_EQ(prisms.size(), 3u);
-  // The outer ring, the inner ring and the smallest disc.
-  const int ring = prisms[1], disc = prisms[2];
-  ASSERT_TRUE(ring && disc) << nk_last_error();
-  const double both = nk_volume(ring) + nk_volume(disc);
+// Three circles of radii 2.56 r, 1.36 r and r inside one another, their
+// centres along `direction` from the origin of the ground: the outer two
+// touching at the origin, the smallest `off` mm from it. The ring between
+// the two inner circles pushed 7 mm up, tagged 6, and the smallest circle
+// drawn again on the ring's top and pushed 7 mm down, tagged 8: a disc
+// that fills the ring's hole. Open CASCADE glues the disc into the ring
+// wherever a tolerance raised near the touching point covers the gap, and
+// drops it.
+struct TouchingDrawing {
+  int ring = 0, disc = 0;
+  double ringVolume = 0, discVolume = 0, union_ = 0;
+};
+
+TouchingDrawing touchingDrawing(double r, double off, double degrees) {
+  const double a = degrees * std::acos(-1.0) / 180, c = std::cos(a), s = std::sin(a);
+  const double radii[] = {2.56 * r, 1.36 * r, r};
+  const double centres[] = {radii[0], radii[1], r + off};
+  SketchCurve circles[3];
+  for (int i = 0; i < 3; ++i)
+    circles[i] =
+        SketchCurve{2, 1000 * (i + 1), {centres[i] * c, centres[i] * s}, {radii[i], 0}, {0, 0}};
+  const double ground[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TouchingDrawing d;
+  const double pi = std::acos(-1.0);
+  d.ringVolume = 7 * pi * (radii[1] * radii[1] - r * r);
+  d.discVolume = 7 * pi * r * r;
+  d.union_ = 7 * pi * radii[1] * radii[1];
+  for (int prism : regionPrisms(ground, circles, 3)) {
+    if (!d.ring && std::fabs(nk_volume(prism) - d.ringVolume) < 1e-6 * d.ringVolume)
+      d.ring = prism;
+    else
+      nk_release(prism);
+  }
+  const double top[12] = {0, 0, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const int sketch = nk_sketch(top, &circles[2], 1, "7");
+  if (sketch) {
+    const double down[3] = {0, 0, -7};
+    d.disc = nk_extrude(sketch, nk_face_name(sketch, 0), down, "8", "");
+    nk_release(sketch);
+  }
+  return d;
+}
+
+// The shape of a stored record with the tolerance of its vertices at the
+// points raised to `tolerance`, and of the edges between two of them,
+// stored anew: the tolerance a touching point's vertex and the edge a
+// prism sweeps from it were given, whatever gave it.
+int withToleranceRaisedAt(int handle, const std::vector<gp_Pnt>& points, double tolerance) {
+  const TopoDS_Shape shape = BRepBuilderAPI_Copy(nk::findRecord(handle)->shape).Shape();
+  BRep_Builder builder;
+  TopTools_MapOfShape raised;
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next()) {
+    const TopoDS_Vertex& vertex = TopoDS::Vertex(it.Current());
+    for (const gp_Pnt& point : points)
+      if (BRep_Tool::Pnt(vertex).Distance(point) < 1e-6 && raised.Add(vertex))
+        builder.UpdateVertex(vertex, tolerance);
+  }
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(TopoDS::Edge(it.Current()), first, last);
+    if (!first.IsSame(last) && raised.Contains(first) && raised.Contains(last))
+      builder.UpdateEdge(TopoDS::Edge(it.Current()), tolerance);
+  }
+  return nvtest::storeShape(shape, "6");
+}
+
+// A fuse whose result lost an input, either way round, fails with "boolean
+// failed"; one that succeeds holds the union of both, within `relative` of
+// its volume (the gluing within a raised tolerance moves a band that thin).
+void expectUnionOrFailure(int ring, int disc, double union_, double relative,
+                          const std::string& what) {
   for (auto [first, second] : {std::pair{ring, disc}, std::pair{disc, ring}}) {
     nk::setLastError("");
     const int h = nk_boolean(first, second, 0);
     if (h) {
-      EXPECT_NEAR(nk_volume(h), both, 1e-6 * both);
+      EXPECT_NEAR(nk_volume(h), union_, relative * union_) << what;
     } else {
-      EXPECT_STREQ(nk_last_error(), "boolean failed");
+      EXPECT_STREQ(nk_last_error(), "boolean failed") << what;
     }
     nk_release(h);
   }
-  for (int prism : prisms) nk_release(prism);
+}
+
+// The drawing at the sizes and offsets where Open CASCADE lost the disc:
+// as the sketch draws it, and with the touching point's tolerance raised
+// to what it was then, 2.43e-4 mm, and to 0.022 mm, what circles of radius
+// 50 gave. With the tolerance raised the fuse must not come back as the
+// ring alone; some rows must still show Open CASCADE losing the disc, or
+// the table no longer shows the fault.
+TEST(Boolean, AFuseThatLosesAnInputFailsRatherThanSucceeds) {
+  {
+    // Where it was first seen: the middle circle 7e-6 mm off the touching
+    // point, on a plane facing down; the ring then held less than the disc.
+    const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+    const SketchCurve circles[] = {
+        {2, 1000, {93.319185072671715, 123.11646530937423}, {26.07045068377019, 0}, {0, 0}},
+        {2, 2000, {88.232540123541881, 112.01790405246112}, {13.861764480416412, 0}, {0, 0}},
+        {2, 3000, {86.702261817179263, 108.67898661412168}, {10.188867336871933, 0}, {0, 0}}};
+    const std::vector<int> prisms = regionPrisms(plane, circles, 3);
+    ASSERT_EQ(prisms.size(), 3u);
+    // The outer ring, the inner ring and the smallest disc.
+    const int ring = prisms[1], disc = prisms[2];
+    ASSERT_TRUE(ring && disc) << nk_last_error();
+    expectUnionOrFailure(ring, disc, nk_volume(ring) + nk_volume(disc), 1e-6, "first seen");
+    for (int prism : prisms) nk_release(prism);
+  }
+  int lostByOwnFuse = 0;
+  for (double r = 3; r <= 9; r += 1)
+    for (double off : {7.09e-6, 1e-4})
+      for (double degrees : {0.0, 65.5}) {
+        const std::string what = "radius " + std::to_string(r) + ", " + std::to_string(off) +
+                                 " off at " + std::to_string(degrees) + " degrees";
+        const TouchingDrawing d = touchingDrawing(r, off, degrees);
+        ASSERT_TRUE(d.ring && d.disc) << what << ": " << nk_last_error();
+        ASSERT_NEAR(nk_volume(d.disc), d.discVolume, 1e-9 * d.discVolume);
+        expectUnionOrFailure(d.ring, d.disc, d.union_, 1e-4, what);
+        for (double tolerance : {2.43e-4, 0.022}) {
+          const int raised = withToleranceRaisedAt(d.ring, {{0, 0, 0}, {0, 0, 7}}, tolerance);
+          expectUnionOrFailure(raised, d.disc, d.union_, 1e-4,
+                               what + ", tolerance " + std::to_string(tolerance));
+          if (const auto own = nvtest::ownBooleanVolume(nk::findRecord(raised)->shape,
+                                                        nk::findRecord(d.disc)->shape, 0))
+            lostByOwnFuse += std::fabs(*own - d.ringVolume) < 1e-4 * d.ringVolume;
+          nk_release(raised);
+        }
+        nk_release(d.ring);
+        nk_release(d.disc);
+      }
+  EXPECT_GT(lostByOwnFuse, 0);
+}
+
+// Results that keep all of both inputs, with inputs that touch at a face,
+// an edge, a point or a line, share faces, nest, or leave walls 0.02 mm
+// thick: each operation either way round gives its closed-form volume, at
+// the origin and moved onto a slanted axis.
+TEST(Boolean, TouchingNestedAndThinInputsCombineToTheirClosedForms) {
+  const double pi = std::acos(-1.0);
+  const auto box = [](double x, double y, double z, double dx, double dy, double dz) {
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape();
+  };
+  const auto rod = [](gp_Pnt base, gp_Dir axis, double radius, double length) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(base, axis), radius, length).Shape();
+  };
+  const TopoDS_Shape block = box(0, 0, 0, 10, 10, 10);
+  const double hollow = 9.96 * 9.96 * 9.99;
+  const struct {
+    const char* what;
+    TopoDS_Shape a, b;
+    double common;
+  } cases[] = {
+      {"sharing a face", block, box(10, 0, 0, 10, 10, 10), 0},
+      {"touching along an edge", block, box(10, 10, 0, 10, 10, 10), 0},
+      {"touching at a corner", block, box(10, 10, 10, 10, 10, 10), 0},
+      {"overlapping with faces in common", block, box(5, 0, 0, 10, 10, 10), 500},
+      {"the same", block, box(0, 0, 0, 10, 10, 10), 1000},
+      {"nested", block, box(2, 2, 2, 3, 3, 3), 27},
+      {"nested on a face", block, box(0, 2, 2, 3, 3, 3), 27},
+      {"a rod against a side", block, rod({5, -3, 0}, {0, 0, 1}, 3, 10), 0},
+      {"a rod lying on the top", block, rod({-2, 5, 12}, {1, 0, 0}, 2, 14), 0},
+      {"a rod through", block, rod({5, 5, -5}, {0, 0, 1}, 3, 20), pi * 9 * 10},
+      {"a plate 0.02 thick on a side", block, box(10, 0, 0, 0.02, 10, 10), 0},
+      {"a plate 0.02 thick inside a side", block, box(9.98, 0, 0, 0.02, 10, 10), 2},
+      {"hollowed to walls 0.02 thick", block, box(0.02, 0.02, 0.01, 9.96, 9.96, 10), hollow},
+      {"a pocket leaving a wall 0.02 thick", block, box(-1, 2, 2, 10.98, 6, 6), 9.98 * 36},
+  };
+  gp_Trsf slanted;
+  slanted.SetRotation(gp_Ax1(gp_Pnt(1, 2, 3), gp_Dir(0.3, -0.5, 0.8)), 0.7);
+  slanted.SetTranslationPart(gp_Vec(-31.5, 12.25, 7.125));
+  for (const gp_Trsf& placed : {gp_Trsf(), slanted})
+    for (const auto& c : cases) {
+      const int a = nvtest::storeShape(BRepBuilderAPI_Transform(c.a, placed, true).Shape(), "3");
+      const int b = nvtest::storeShape(BRepBuilderAPI_Transform(c.b, placed, true).Shape(), "4");
+      const double va = nk_volume(a), vb = nk_volume(b);
+      const struct {
+        int first, second, op;
+        double volume;
+      } operations[] = {{a, b, 0, va + vb - c.common}, {b, a, 0, va + vb - c.common},
+                        {a, b, 1, va - c.common},      {b, a, 1, vb - c.common},
+                        {a, b, 2, c.common},           {b, a, 2, c.common}};
+      for (const auto& o : operations) {
+        const int h = nk_boolean(o.first, o.second, o.op);
+        const std::string what = std::string(c.what) + ", op " + std::to_string(o.op) +
+                                 (o.first == a ? "" : ", the other way round") +
+                                 (placed.Form() == gp_Identity ? "" : ", slanted");
+        ASSERT_NE(h, 0) << what << ": " << nk_last_error();
+        EXPECT_NEAR(nk_volume(h), o.volume, 1e-6 * std::max(1.0, o.volume)) << what;
+        nk_release(h);
+      }
+      nk_release(a);
+      nk_release(b);
+    }
+}
+
+// Seeded random pairs of boxes whose sides fall on a coarse grid, some
+// moved 0.02 mm off it, so that they share faces, touch at edges and
+// corners, nest and leave thin walls, turned and moved off the axes as a
+// pair: every operation either way round gives its closed-form volume.
+TEST(Boolean, RandomBoxesOnAGridCombineToTheirClosedForms) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const auto real = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const double grid[] = {0, 2.5, 5, 7.5, 10};
+  const double nudges[] = {0, 0, 0, 0.02, -0.02};
+  const auto span = [&](double& low, double& high) {
+    int a = pick(5), b = pick(5);
+    while (a == b) b = pick(5);
+    low = grid[std::min(a, b)] + nudges[pick(5)];
+    high = grid[std::max(a, b)] + nudges[pick(5)];
+  };
+  for (int pair = 0; pair < 40; ++pair) {
+    double lo[2][3], hi[2][3];
+    for (int box : {0, 1})
+      for (int axis = 0; axis < 3; ++axis) span(lo[box][axis], hi[box][axis]);
+    double common = 1;
+    for (int axis = 0; axis < 3; ++axis)
+      common *= std::max(0.0, std::min(hi[0][axis], hi[1][axis]) -
+                                  std::max(lo[0][axis], lo[1][axis]));
+    gp_Trsf placed;
+    placed.SetRotation(gp_Ax1(gp::Origin(), gp_Dir(real(-1, 1), real(-1, 1), real(0.1, 1))),
+                       real(0, 6.28));
+    placed.SetTranslationPart(gp_Vec(real(-50, 50), real(-50, 50), real(-50, 50)));
+    int handles[2];
+    double volumes[2];
+    for (int box : {0, 1}) {
+      const TopoDS_Shape shape =
+          BRepPrimAPI_MakeBox(gp_Pnt(lo[box][0], lo[box][1], lo[box][2]),
+                              gp_Pnt(hi[box][0], hi[box][1], hi[box][2])).Shape();
+      handles[box] = nvtest::storeShape(BRepBuilderAPI_Transform(shape, placed, true).Shape());
+      volumes[box] = 1;
+      for (int axis = 0; axis < 3; ++axis) volumes[box] *= hi[box][axis] - lo[box][axis];
+    }
+    for (int first : {0, 1})
+      for (int op : {0, 1, 2}) {
+        const double wanted = op == 0   ? volumes[0] + volumes[1] - common
+                              : op == 1 ? volumes[first] - common
+                                        : common;
+        const int h = nk_boolean(handles[first], handles[1 - first], op);
+        ASSERT_NE(h, 0) << "pair " << pair << ", op " << op << ", first " << first << ": "
+                        << nk_last_error();
+        EXPECT_NEAR(nk_volume(h), wanted, 1e-6 * std::max(1.0, wanted))
+            << "pair " << pair << ", op " << op << ", first " << first;
+        nk_release(h);
+      }
+    for (int h : handles) nk_release(h);
+  }
+}
+
+// The check itself, handed results that lost an input: a fuse that is one
+// input alone, a cut that ignored its tool or lost what lies outside it, a
+// common that lost the input nested in the other. Each is refused, and the
+// true result of the same inputs passes.
+TEST(Boolean, AResultThatLostAnInputIsImpossible) {
+  const auto box = [](double x, double y, double z, double dx, double dy, double dz) {
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), dx, dy, dz).Shape();
+  };
+  const TopoDS_Shape block = box(0, 0, 0, 10, 10, 10);
+  const TopoDS_Shape side = box(10, 0, 0, 1, 10, 10);     // touching it
+  const TopoDS_Shape inside = box(2, 2, 2, 3, 3, 3);      // nested
+  const TopoDS_Shape corner = box(7, 7, 7, 10, 10, 10);   // overlapping at a corner
+  const TopoDS_Shape pocket = box(2, 2, 3, 6, 6, 10);     // reaching out of the top
+  const TopoDS_Shape plate = box(10, 2, 2, 0.02, 6, 6);   // 0.02 thick on a side
+  const TopoDS_Shape nothing = TopoDS_Compound();
+  const auto truly = [](const TopoDS_Shape& a, const TopoDS_Shape& b, int op) {
+    if (op == 0) return BRepAlgoAPI_Fuse(a, b).Shape();
+    if (op == 1) return BRepAlgoAPI_Cut(a, b).Shape();
+    return BRepAlgoAPI_Common(a, b).Shape();
+  };
+  const struct {
+    const char* what;
+    int op;
+    TopoDS_Shape object, tool, lost;
+  } cases[] = {
+      {"a fuse that is its object alone", 0, block, side, block},
+      {"a fuse that is its tool alone", 0, block, side, side},
+      {"a fuse that lost a plate 0.02 thick", 0, block, plate, block},
+      {"a fuse that is the larger of two overlapping", 0, block, corner, corner},
+      {"a cut that ignored its tool", 1, block, pocket, block},
+      {"a cut that ignored a nested tool", 1, block, inside, block},
+      {"a cut that lost all", 1, block, corner, nothing},
+      {"a cut that left the tool's part of the other", 1, corner, block,
+       truly(block, corner, 1)},
+      {"a common that lost the nested input", 2, block, inside, nothing},
+      {"a common that is the other input", 2, block, inside, block},
+  };
+  for (const auto& c : cases) {
+    const double lostVolume =
+        TopExp_Explorer(c.lost, TopAbs_FACE).More() ? nk::volumeOf(c.lost) : 0;
+    EXPECT_FALSE(nk::possibleResult(c.op, c.object, c.tool, c.lost, lostVolume)) << c.what;
+    const TopoDS_Shape right = truly(c.object, c.tool, c.op);
+    const double rightVolume = TopExp_Explorer(right, TopAbs_FACE).More() ? nk::volumeOf(right) : 0;
+    EXPECT_TRUE(nk::possibleResult(c.op, c.object, c.tool, right, rightVolume)) << c.what;
+  }
 }
 
 }  // namespace

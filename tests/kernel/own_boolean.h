@@ -30,7 +30,8 @@ namespace nvtest {
 // The volume of Open CASCADE's own Boolean of a and b (op 0 fuse, 1 cut,
 // else common) with the kernel's settings, unmerged; nothing when it fails
 // or gives no valid solid. An empty result has volume 0.
-inline std::optional<double> ownBooleanVolume(const nv::Body& a, const nv::Body& b, int op) {
+inline std::optional<double> ownBooleanVolume(const TopoDS_Shape& a, const TopoDS_Shape& b,
+                                              int op) {
   try {
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> operation;
     if (op == 0)
@@ -40,8 +41,8 @@ inline std::optional<double> ownBooleanVolume(const nv::Body& a, const nv::Body&
     else
       operation = std::make_unique<BRepAlgoAPI_Common>();
     TopTools_ListOfShape arguments, tools;
-    arguments.Append(nk::requireRecord(a.handle())->shape);
-    tools.Append(nk::requireRecord(b.handle())->shape);
+    arguments.Append(a);
+    tools.Append(b);
     operation->SetArguments(arguments);
     operation->SetTools(tools);
     operation->SetRunParallel(Standard_False);
@@ -59,6 +60,11 @@ inline std::optional<double> ownBooleanVolume(const nv::Body& a, const nv::Body&
   } catch (const Standard_Failure&) {
     return std::nullopt;
   }
+}
+
+inline std::optional<double> ownBooleanVolume(const nv::Body& a, const nv::Body& b, int op) {
+  return ownBooleanVolume(nk::requireRecord(a.handle())->shape,
+                          nk::requireRecord(b.handle())->shape, op);
 }
 
 // How the kernel's Boolean compares with Open CASCADE's own, as the exit
