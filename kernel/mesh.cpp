@@ -140,7 +140,8 @@ bool boundaryOf(int f, const std::vector<TopoDS_Face>& faces, const TopTools_Ind
     std::stable_partition(candidates.begin(), candidates.end(), [f](int g) { return g != f; });
     for (const int g : candidates) {
       TopLoc_Location location;
-      const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(faces[static_cast<size_t>(g)], location);
+      const Handle(Poly_Triangulation) triangulation =
+          BRep_Tool::Triangulation(faces[static_cast<size_t>(g)], location);
       if (triangulation.IsNull()) continue;
       const Handle(Poly_PolygonOnTriangulation) polygon =
           BRep_Tool::PolygonOnTriangulation(edge, triangulation, location);
@@ -168,7 +169,8 @@ std::vector<BareFace> cuspFaces(const TopoDS_Shape& shape, const std::vector<Top
                                 const MeshLists& lists) {
   std::vector<int> cusped;
   for (size_t i = 0; i < faces.size(); ++i) {
-    if (BRepAdaptor_Surface(faces[i]).GetType() == GeomAbs_Plane && hasCusp(faces[i])) cusped.push_back(static_cast<int>(i));
+    if (BRepAdaptor_Surface(faces[i]).GetType() != GeomAbs_Plane || !hasCusp(faces[i])) continue;
+    cusped.push_back(static_cast<int>(i));
   }
   if (cusped.empty()) return {};
   TopTools_IndexedMapOfShape edges;

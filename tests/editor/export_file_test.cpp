@@ -430,7 +430,8 @@ void PrintTo(const TouchCase& c, std::ostream* os) {
 }
 
 std::string caseName(const testing::TestParamInfo<TouchCase>& info) {
-  std::string name = info.param.base.name + "_" + info.param.outline.name + (info.param.depth > 0 ? "_boss" : "_pocket");
+  std::string name =
+      info.param.base.name + "_" + info.param.outline.name + (info.param.depth > 0 ? "_boss" : "_pocket");
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
@@ -524,7 +525,28 @@ TEST_P(TouchingExport, ClosesUpAroundTheSolidsVolume) {
   const double volume = c.base.volume + c.depth * c.outline.area;
   const double area = c.base.area + (c.outline.boundary - (pocket ? 2 * c.outline.alongEdges : 0)) * d;
   ASSERT_NEAR(solid.volume(), volume, 1e-6 * volume);
-  EXPECT_TRUE(solid.mesh().closed);
+  // The display mesh closes up too, and each face's own triangles cover it:
+  // their centre of area is the face's.
+  const nv::BodyMesh& shown = solid.mesh();
+  EXPECT_TRUE(shown.closed);
+  for (int f = 0; f < solid.faceCount(); ++f) {
+    nv::V3 centre, sum{0, 0, 0};
+    ASSERT_TRUE(solid.faceCentroid(f, centre));
+    double covered = 0;
+    const nv::BodyMesh::Range range = shown.faceRanges.at(static_cast<size_t>(f));
+    for (int i = range.first; i < range.first + range.count; i += 3) {
+      nv::V3 corner[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* p = &shown.positions[3 * size_t{shown.indices[static_cast<size_t>(i + k)]}];
+        corner[k] = {p[0], p[1], p[2]};
+      }
+      const double a = nv::length(nv::cross(corner[1] - corner[0], corner[2] - corner[0])) / 2;
+      sum = sum + a / 3 * (corner[0] + corner[1] + corner[2]);
+      covered += a;
+    }
+    ASSERT_GT(covered, 0) << "face " << solid.faceName(f) << " has no triangles";
+    EXPECT_LT(nv::length(sum * (1 / covered) - centre), 0.05) << "face " << solid.faceName(f);
+  }
 
   // Within the export's deflection of 0.01 mm everywhere on the surface.
   const double deflection = 0.01;
