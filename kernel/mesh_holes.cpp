@@ -376,12 +376,14 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
   // The bare faces first, each from its own boundary. One that is filled
   // stands in the mesh as the boundary its fill runs along.
   std::vector<HoleFill> fills;
-  std::unordered_set<int> refilled;
+  // Per face, whether its fill stands for its own triangles.
+  std::vector<bool> refilled;
   std::vector<DirectedEdge> filledBoundaries;
   for (const BareFace& bare : bareFaces) {
     HoleFill fill = bareFaceFill(positions, welded, bare, flatness);
     if (fill.corners.empty()) continue;
-    refilled.insert(bare.face);
+    if (refilled.size() <= static_cast<size_t>(bare.face)) refilled.resize(static_cast<size_t>(bare.face) + 1, false);
+    refilled[static_cast<size_t>(bare.face)] = true;
     for (const auto& [from, to] : bare.boundary) {
       filledBoundaries.push_back({welded[static_cast<size_t>(from)], welded[static_cast<size_t>(to)]});
     }
@@ -390,7 +392,10 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
 
   const size_t triangles = indices.size() / 3;
   const auto corner = [&](size_t t, int k) { return welded[static_cast<size_t>(indices[3 * t + k])]; };
-  const auto kept = [&](size_t t) { return refilled.empty() || !refilled.count(triangleFace[t]); };
+  const auto kept = [&](size_t t) {
+    const auto face = static_cast<size_t>(triangleFace[t]);
+    return face >= refilled.size() || !refilled[face];
+  };
   const auto collapsed = [&](size_t t) {
     return corner(t, 0) == corner(t, 1) || corner(t, 1) == corner(t, 2) || corner(t, 2) == corner(t, 0);
   };
