@@ -11,6 +11,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
+#include <gp_Ax3.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -186,10 +187,12 @@ std::vector<BareFace> cuspFaces(const TopoDS_Shape& shape, const std::vector<Top
   }
   std::vector<BareFace> bare;
   for (const int f : cusped) {
-    const BRepAdaptor_Surface surface(faces[static_cast<size_t>(f)]);
+    // The boundary turns about x * y of the plane's axes, which is its main
+    // direction only when they are right-handed (a chamfer's plane may not be).
+    const gp_Ax3 axes = BRepAdaptor_Surface(faces[static_cast<size_t>(f)]).Plane().Position();
     BareFace face;
     face.face = f;
-    face.normal = surface.Plane().Axis().Direction().XYZ();
+    face.normal = axes.XDirection().XYZ().Crossed(axes.YDirection().XYZ());
     if (faces[static_cast<size_t>(f)].Orientation() == TopAbs_REVERSED) face.normal.Reverse();
     if (boundaryOf(f, faces, edges, around, lists, face.boundary)) bare.push_back(std::move(face));
   }
