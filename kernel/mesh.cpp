@@ -12,18 +12,22 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopLoc_Location.hxx>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace nk {
@@ -117,18 +121,79 @@ bool hasCusp(const TopoDS_Face& face) {
   return false;
 }
 
+// For each edge of the shape, the faces around it, as indices into the
+// record's faces.
+using FacesAround = std::vector<std::vector<int>>;
+
+// The face's boundary as the mesher split its edges (see BareFace), taken
+// from the triangulation of a face beside each edge, so that the fill meets
+// that face's triangles point for point, or from the face's own; false when
+// some edge has no polygon on any of them.
+bool boundaryOf(int f, const std::vector<TopoDS_Face>& faces, const TopTools_IndexedMapOfShape& edges,
+                const FacesAround& around, const MeshLists& lists, std::vector<std::pair<int, int>>& boundary) {
+  for (TopExp_Explorer e(faces[static_cast<size_t>(f)], TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge) || edge.Orientation() == TopAbs_EXTERNAL) continue;
+    const int index = edges.FindIndex(edge);
+    if (index == 0) return false;
+    std::vector<int> points;
+    std::vector<int> candidates = around[static_cast<size_t>(index - 1)];
+    std::stable_partition(candidates.begin(), candidates.end(), [f](int g) { return g != f; });
+    for (const int g : candidates) {
+      TopLoc_Location location;
+      const Handle(Poly_Triangulation) triangulation =
+          BRep_Tool::Triangulation(faces[static_cast<size_t>(g)], location);
+      if (triangulation.IsNull()) continue;
+      const Handle(Poly_PolygonOnTriangulation) polygon =
+          BRep_Tool::PolygonOnTriangulation(edge, triangulation, location);
+      if (polygon.IsNull()) continue;
+      const int base = lists.faceFirstVertex[static_cast<size_t>(g)];
+      for (int i = 1; i <= polygon->NbNodes(); ++i) points.push_back(base + polygon->Node(i) - 1);
+      break;
+    }
+    if (points.size() < 2) return false;
+    // An edge runs with the face's orientation as the face's explorer
+    // gives it; one inside the face bounds it on both sides.
+    if (edge.Orientation() == TopAbs_REVERSED) std::reverse(points.begin(), points.end());
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      boundary.emplace_back(points[i], points[i + 1]);
+      if (edge.Orientation() == TopAbs_INTERNAL) boundary.emplace_back(points[i + 1], points[i]);
+    }
+  }
+  return true;
+}
+
 // The flat faces whose boundary has a cusp. The mesher leaves such a face
 // bare, or leaves gaps in it and folds triangles over each other near the
 // cusp, so the kernel fills it from its boundary instead.
-std::vector<BareFace> cuspFaces(const std::vector<TopoDS_Face>& faces) {
-  std::vector<BareFace> cusped;
+std::vector<BareFace> cuspFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces,
+                                const MeshLists& lists) {
+  std::vector<int> cusped;
   for (size_t i = 0; i < faces.size(); ++i) {
-    const BRepAdaptor_Surface surface(faces[i]);
-    if (surface.GetType() != GeomAbs_Plane || !hasCusp(faces[i])) continue;
-    const gp_Pln plane = surface.Plane();
-    cusped.push_back({static_cast<int>(i), plane.Location().XYZ(), flatFaceNormal(faces[i], plane)});
+    if (BRepAdaptor_Surface(faces[i]).GetType() != GeomAbs_Plane || !hasCusp(faces[i])) continue;
+    cusped.push_back(static_cast<int>(i));
   }
-  return cusped;
+  if (cusped.empty()) return {};
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  FacesAround around(static_cast<size_t>(edges.Extent()));
+  for (size_t i = 0; i < faces.size(); ++i) {
+    for (TopExp_Explorer e(faces[i], TopAbs_EDGE); e.More(); e.Next()) {
+      const int index = edges.FindIndex(e.Current());
+      if (index == 0) continue;
+      std::vector<int>& list = around[static_cast<size_t>(index - 1)];
+      if (list.empty() || list.back() != static_cast<int>(i)) list.push_back(static_cast<int>(i));
+    }
+  }
+  std::vector<BareFace> bare;
+  for (const int f : cusped) {
+    const TopoDS_Face& cusp = faces[static_cast<size_t>(f)];
+    BareFace face;
+    face.face = f;
+    face.normal = flatFaceNormal(cusp, BRepAdaptor_Surface(cusp).Plane());
+    if (boundaryOf(f, faces, edges, around, lists, face.boundary)) bare.push_back(std::move(face));
+  }
+  return bare;
 }
 
 // The lists with the faces marked in `replaced` left out and each fill's
@@ -166,31 +231,20 @@ MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills, 
   return out;
 }
 
-// A solid's mesh with the holes the mesher left at cusps closed and its flat
-// cusp faces filled anew (see mesh_holes.h); a cusp face the fill cannot
-// cover keeps the mesher's triangles. Other shapes (sketch regions) have
-// open boundaries by nature and are left as they are.
+// A solid's mesh with its flat cusp faces filled anew from their boundaries
+// and the holes the mesher left at cusps closed (see mesh_holes.h); a cusp
+// face the fill cannot cover keeps the mesher's triangles. Other shapes
+// (sketch regions) have open boundaries by nature and are left as they are.
 void closeHoles(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces, double linear,
                 MeshLists& lists) {
   if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return;
-  const std::vector<BareFace> cusped = cuspFaces(faces);
-  std::vector<bool> isCusped(faces.size(), false);
-  for (const BareFace& face : cusped) isCusped[static_cast<size_t>(face.face)] = true;
-  // The triangles of the other faces (all of them, in the common case of no
-  // cusp face, without a copy).
-  std::vector<int> indices, triangleFace;
-  for (size_t t = 0; !cusped.empty() && t < lists.triangleFace.size(); ++t) {
-    if (isCusped[static_cast<size_t>(lists.triangleFace[t])]) continue;
-    indices.insert(indices.end(), lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t),
-                   lists.indices.begin() + 3 * static_cast<std::ptrdiff_t>(t + 1));
-    triangleFace.push_back(lists.triangleFace[t]);
-  }
   const std::vector<HoleFill> fills =
-      holeFills(lists.positions, cusped.empty() ? lists.indices : indices,
-                cusped.empty() ? lists.triangleFace : triangleFace, cusped, linear);
+      holeFills(lists.positions, lists.indices, lists.triangleFace, cuspFaces(shape, faces, lists), linear);
   if (fills.empty()) return;
   std::vector<bool> replaced(faces.size(), false);
-  for (const HoleFill& fill : fills) replaced[static_cast<size_t>(fill.face)] = isCusped[static_cast<size_t>(fill.face)];
+  for (const HoleFill& fill : fills) {
+    if (fill.wholeFace) replaced[static_cast<size_t>(fill.face)] = true;
+  }
   MeshLists filled = withFills(lists, fills, replaced);
   lists.positions.swap(filled.positions);
   lists.normals.swap(filled.normals);

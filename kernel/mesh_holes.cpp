@@ -240,12 +240,13 @@ std::vector<gp_XYZ> clipEars(const Ring& loop) {
   return corners;
 }
 
-// The fill of a bare face from the chains that lie in its plane: each
-// counter-clockwise chain is an outer boundary, each clockwise one a hole,
+// The fill of a bare face from the loops of its boundary: each
+// counter-clockwise loop is an outer boundary, each clockwise one a hole,
 // joined into the smallest boundary around it and filled with it, so that
-// every point of the face is covered once. A hole inside no boundary, one
-// no cut reaches, or a fill whose triangles do not add up to the face's
-// area (within `flatness` along its boundary) leaves that part open.
+// every point of the face is covered once. Empty when any part cannot be
+// filled: a hole inside no boundary, one no cut reaches, or a fill whose
+// triangles do not add up to the area (within `flatness` along the
+// boundary).
 HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
                       const std::vector<std::vector<uint32_t>>& chains, double flatness) {
   std::vector<Ring> outers;
@@ -264,10 +265,12 @@ HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
         around = o;
       }
     }
-    if (around < outers.size()) holes[around].push_back(std::move(hole));
+    if (around == outers.size()) return {};
+    holes[around].push_back(std::move(hole));
   }
   HoleFill fill;
   fill.face = bare.face;
+  fill.wholeFace = true;
   fill.normal = bare.normal;
   for (size_t o = 0; o < outers.size(); ++o) {
     Ring ring = outers[o];
@@ -281,22 +284,39 @@ HoleFill bareFaceFill(const std::vector<float>& positions, const BareFace& bare,
       };
       return right(a) > right(b);
     });
-    bool joined = true;
-    for (size_t h = 0; joined && h < inside.size(); ++h) {
+    for (size_t h = 0; h < inside.size(); ++h) {
       area += twiceArea(inside[h].flat) / 2;
       boundary += length(inside[h].flat);
-      joined = joinHole(ring, inside[h], inside.data() + h + 1, inside.data() + inside.size());
+      if (!joinHole(ring, inside[h], inside.data() + h + 1, inside.data() + inside.size())) return {};
     }
-    if (!joined) continue;
     const std::vector<gp_XYZ> corners = clipEars(ring);
     double covered = 0;
     for (size_t t = 0; t < corners.size(); t += 3) {
       covered += (corners[t + 1] - corners[t]).Crossed(corners[t + 2] - corners[t]).Modulus() / 2;
     }
-    if (std::fabs(covered - area) > flatness * boundary) continue;
+    if (std::fabs(covered - area) > flatness * boundary) return {};
     fill.corners.insert(fill.corners.end(), corners.begin(), corners.end());
   }
   return fill;
+}
+
+// The fill of a bare face from its own boundary segments, or an empty fill
+// when they do not all close up into loops.
+HoleFill bareFaceFill(const std::vector<float>& positions, const std::vector<uint32_t>& welded, const BareFace& bare,
+                      double flatness) {
+  std::unordered_map<uint32_t, std::vector<uint32_t>> next;
+  size_t segments = 0;
+  for (const auto& [from, to] : bare.boundary) {
+    const uint32_t a = welded[static_cast<size_t>(from)], b = welded[static_cast<size_t>(to)];
+    if (a == b) continue;
+    next[a].push_back(b);
+    ++segments;
+  }
+  const std::vector<std::vector<uint32_t>> chains = closedChains(next);
+  size_t used = 0;
+  for (const std::vector<uint32_t>& chain : chains) used += chain.size();
+  if (chains.empty() || used != segments) return {};
+  return bareFaceFill(positions, bare, chains, flatness);
 }
 
 }  // namespace
@@ -352,19 +372,42 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
                                 const std::vector<BareFace>& bareFaces, double flatness) {
   if (bareFaces.empty() && meshClosesUp(positions, indices, triangleFace)) return {};
   const std::vector<uint32_t> welded = weldExact(positions);
+
+  // The bare faces first, each from its own boundary. One that is filled
+  // stands in the mesh as the boundary its fill runs along.
+  std::vector<HoleFill> fills;
+  // Per face, whether its fill stands for its own triangles.
+  std::vector<bool> refilled;
+  std::vector<DirectedEdge> filledBoundaries;
+  for (const BareFace& bare : bareFaces) {
+    HoleFill fill = bareFaceFill(positions, welded, bare, flatness);
+    if (fill.corners.empty()) continue;
+    if (refilled.size() <= static_cast<size_t>(bare.face)) refilled.resize(static_cast<size_t>(bare.face) + 1, false);
+    refilled[static_cast<size_t>(bare.face)] = true;
+    for (const auto& [from, to] : bare.boundary) {
+      filledBoundaries.push_back({welded[static_cast<size_t>(from)], welded[static_cast<size_t>(to)]});
+    }
+    fills.push_back(std::move(fill));
+  }
+
   const size_t triangles = indices.size() / 3;
   const auto corner = [&](size_t t, int k) { return welded[static_cast<size_t>(indices[3 * t + k])]; };
+  const auto kept = [&](size_t t) {
+    const auto face = static_cast<size_t>(triangleFace[t]);
+    return face >= refilled.size() || !refilled[face];
+  };
   const auto collapsed = [&](size_t t) {
     return corner(t, 0) == corner(t, 1) || corner(t, 1) == corner(t, 2) || corner(t, 2) == corner(t, 0);
   };
-
   std::vector<DirectedEdge> open;
   appendUnmatchedEdges(
       0, static_cast<uint32_t>(welded.size()),
       [&](const auto& visit) {
         for (size_t t = 0; t < triangles; ++t) {
+          if (!kept(t)) continue;
           for (int k = 0; k < 3; ++k) visit(corner(t, k), corner(t, (k + 1) % 3));
         }
+        for (const DirectedEdge& edge : filledBoundaries) visit(edge.from, edge.to);
       },
       open);
   // Each edge no edge runs back along asks for its reverse.
@@ -374,35 +417,21 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
     unmatched.insert(edgeKey(edge.from, edge.to));
     next[edge.to].push_back(edge.from);
   }
-  if (next.empty()) return {};
+  if (next.empty()) return fills;
 
   // The triangles beside the hole, by the edge they leave unmatched.
   std::unordered_map<uint64_t, size_t> besideHole;
   for (size_t t = 0; t < triangles; ++t) {
-    if (collapsed(t)) continue;
+    if (!kept(t) || collapsed(t)) continue;
     for (int k = 0; k < 3; ++k) {
       const uint64_t key = edgeKey(corner(t, k), corner(t, (k + 1) % 3));
       if (unmatched.count(key)) besideHole.emplace(key, t);
     }
   }
 
-  std::vector<HoleFill> fills;
-  // The chains that lie in a bare face's plane are its boundaries, filled
-  // together; any other chain is a hole in the face of a triangle beside it.
-  std::vector<std::vector<std::vector<uint32_t>>> onBareFace(bareFaces.size());
   for (const std::vector<uint32_t>& chain : closedChains(next)) {
     std::vector<gp_XYZ> loop;
     for (const uint32_t v : chain) loop.push_back(pointAt(positions, v));
-    size_t bare = bareFaces.size();
-    double best = flatness;
-    for (size_t b = 0; b < bareFaces.size(); ++b) {
-      const double off = farthestOffPlane(loop, bareFaces[b].point, bareFaces[b].normal);
-      if (off <= best) best = off, bare = b;
-    }
-    if (bare < bareFaces.size()) {
-      onBareFace[bare].push_back(chain);
-      continue;
-    }
     // The plane the hole lies in comes from the face it belongs to, not from
     // the hole itself: a cusp's hole is a sliver whose own turning sense
     // rounding may flip. That face is the face of the triangle beside it
@@ -410,6 +439,7 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
     // neighbours meet it only along a side).
     HoleFill fill;
     fill.face = -1;
+    double best = flatness;
     for (size_t i = 0; i < chain.size(); ++i) {
       const auto beside = besideHole.find(edgeKey(chain[(i + 1) % chain.size()], chain[i]));
       if (beside == besideHole.end()) continue;
@@ -423,11 +453,6 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
     if (fill.face < 0) continue;
     fill.corners = clipEars(ringOf(positions, chain, fill.normal));
     fills.push_back(std::move(fill));
-  }
-  for (size_t b = 0; b < bareFaces.size(); ++b) {
-    if (onBareFace[b].empty()) continue;
-    HoleFill fill = bareFaceFill(positions, bareFaces[b], onBareFace[b], flatness);
-    if (!fill.corners.empty()) fills.push_back(std::move(fill));
   }
   return fills;
 }

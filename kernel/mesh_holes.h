@@ -12,22 +12,30 @@
 
 #include <gp_XYZ.hxx>
 
+#include <utility>
 #include <vector>
 
 namespace nk {
 
-// A flat face to be filled from its boundary, its own triangles (if any)
-// left out of the mesh: a point of it and its outward unit normal.
+// A flat face to be filled from its boundary in place of its own
+// triangles: its outward unit normal and its boundary as the mesher split
+// its edges, as directed segments between vertex numbers of the mesh,
+// running counter-clockwise about the normal around the face and clockwise
+// around its holes. The segments are the face's own, not those of holes
+// found in the mesh: where several such faces lie in one plane, or meet one
+// another, each is filled within its own boundary.
 struct BareFace {
   int face = 0;
-  gp_XYZ point;
   gp_XYZ normal;
+  std::vector<std::pair<int, int>> boundary;
 };
 
-// Triangles that close one hole, for one face.
+// Triangles that close one hole, for one face, or that cover a bare face
+// whole in place of its own triangles.
 struct HoleFill {
   int face = 0;
-  gp_XYZ normal;               // outward, unit
+  bool wholeFace = false;       // the face's own triangles are left out
+  gp_XYZ normal;                // outward, unit
   std::vector<gp_XYZ> corners;  // three per triangle, wound outward
 };
 
@@ -38,18 +46,19 @@ struct HoleFill {
 bool meshClosesUp(const std::vector<float>& positions, const std::vector<int>& indices,
                   const std::vector<int>& triangleFace);
 
-// The fills for the holes of a solid's mesh (x, y, z per vertex; three
-// vertex indices per triangle, wound outward; the face of each triangle).
-// Vertices at exactly the same position are one. The holes that lie within
-// `flatness` of a bare face's plane are its boundaries: those running
-// counter-clockwise about its normal bound it, those running the other way
-// are its holes, and each boundary is filled as one polygon with the holes
-// inside it, so that the fill covers the face once; where that cannot be
-// done (a hole inside no boundary, or triangles that do not add up to the
-// area within `flatness` along the boundary) that part stays open. Any other
-// hole is filled when all its corners lie within `flatness` of the plane of
-// a triangle beside it, for that triangle's face, or else stays open. A mesh
-// without holes gives no fills.
+// The fills for a solid's mesh (x, y, z per vertex; three vertex indices
+// per triangle, wound outward; the face of each triangle), vertices at
+// exactly the same position being one. Each bare face is filled from its
+// boundary: the loops running counter-clockwise bound it, those running
+// the other way are its holes, joined into the loop around them, so that
+// the fill covers the face once; when that cannot be done for the whole
+// face (a loop that does not close, a hole inside no loop or that no cut
+// reaches, or triangles that do not add up to the area within `flatness`
+// along the boundary), the face keeps its own triangles. Then, with the
+// bare faces that were filled standing as their fills, any hole left is
+// filled when all its corners lie within `flatness` of the plane of a
+// triangle beside it, for that triangle's face, or else stays open. A mesh
+// without holes and without bare faces gives no fills.
 std::vector<HoleFill> holeFills(const std::vector<float>& positions,
                                 const std::vector<int>& indices,
                                 const std::vector<int>& triangleFace,

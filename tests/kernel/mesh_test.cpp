@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,6 +284,16 @@ void expectEachFaceCoveredOnce(int solid, const nk_mesh_data& m, double linear) 
   }
 }
 
+// The crescent between a circle and one touching it from inside, cut off by
+// an arc so that its ends meet at the cusp only, and the region that is the
+// crescent: a prism of it has flat faces the mesher leaves bare.
+const SketchCurve kCutCrescent[] = {
+    {2, 1000, {6, 8}, {3, 0}, {0, 0}},    {0, 2000, {8, 4}, {8, 6}, {0, 0}},
+    {0, 3000, {4, 1}, {-3, -8}, {0, 0}},  {2, 4000, {8, -6}, {7, 0}, {0, 0}},
+    {0, 5000, {-1, 5}, {-5, -6}, {0, 0}}, {1, 6000, {-5, -6}, {7, -1}, {-2, -5}},
+    {2, 7000, {8, -3}, {4, 0}, {0, 0}}};
+const char* const kCutCrescentRegion = "1:R:+4000,+6000,-7000";
+
 // Flat faces the mesher gives up on where their boundary ends in a cusp are
 // filled by the kernel: once each, and also when the cusp is no vertex where
 // the boundary touches itself. The crescent between a circle and one touching
@@ -292,11 +303,6 @@ void expectEachFaceCoveredOnce(int solid, const nk_mesh_data& m, double linear) 
 // deflections: every face's triangles cover it once and close up around the
 // volume.
 TEST(Mesh, CuspFacesAreFilledOnceEach) {
-  const SketchCurve cutCrescent[] = {
-      {2, 1000, {6, 8}, {3, 0}, {0, 0}},    {0, 2000, {8, 4}, {8, 6}, {0, 0}},
-      {0, 3000, {4, 1}, {-3, -8}, {0, 0}},  {2, 4000, {8, -6}, {7, 0}, {0, 0}},
-      {0, 5000, {-1, 5}, {-5, -6}, {0, 0}}, {1, 6000, {-5, -6}, {7, -1}, {-2, -5}},
-      {2, 7000, {8, -3}, {4, 0}, {0, 0}}};
   const SketchCurve holedCrescent[] = {
       {2, 1000, {0.25, -0.5}, {7, 0}, {0, 0}}, {2, 2000, {3.25, -0.5}, {4, 0}, {0, 0}},
       {2, 3000, {-4.95, -0.5}, {1, 0}, {0, 0}}};
@@ -310,7 +316,7 @@ TEST(Mesh, CuspFacesAreFilledOnceEach) {
     const char* region;
     double height;
   } sketches[] = {
-      {"cut crescent", cutCrescent, 7, "1:R:+4000,+6000,-7000", 7},
+      {"cut crescent", kCutCrescent, 7, kCutCrescentRegion, 7},
       {"crescent with a hole", holedCrescent, 3, "1:R:+1000,-2000,-3000", 6},
       {"crescent with two holes", twiceHoledCrescent, 4, "1:R:+1000,-2000,-3000,-4000", 6},
   };
@@ -438,6 +444,35 @@ TEST(Mesh, FaceByFaceClosureCheckAgreesWithMatchingEveryEdge) {
   // Both answers came up often.
   EXPECT_GT(open, 100);
   EXPECT_GT(closed, 100);
+}
+
+// A mirrored solid's flat faces lie on planes whose axes are left-handed, so
+// that their boundaries turn about x * y, against the planes' main
+// direction. The cut crescent's prism mirrored in each of the three axis
+// planes: its cusp faces are filled too, each once, and the mesh closes up.
+TEST(Mesh, CuspFacesOfAMirroredSolidAreFilled) {
+  const double frame[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double push[3] = {0, 0, 7};
+  const int regions = nk_sketch(frame, kCutCrescent, 7, "1");
+  const int solid = nk_extrude(regions, kCutCrescentRegion, push, "2", "");
+  nk_release(regions);
+  ASSERT_NE(solid, 0) << nk_last_error();
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE("mirrored along axis " + std::to_string(axis));
+    double mirror[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    mirror[5 * axis] = -1;
+    const int mirrored = nk_transform(solid, mirror);
+    ASSERT_NE(mirrored, 0) << nk_last_error();
+    EXPECT_NEAR(nk_volume(mirrored), nk_volume(solid), 1e-9 * nk_volume(solid));
+    for (const auto& d : {std::pair<double, double>{0.01, 0.12}, {0.05, 0.25}}) {
+      const MeshPtr m = meshOf(mirrored, d.first, d.second);
+      ASSERT_TRUE(m);
+      expectEachFaceCoveredOnce(mirrored, *m, d.first);
+      EXPECT_TRUE(nv::isClosedMesh(bodyMeshOf(*m)));
+    }
+    nk_release(mirrored);
+  }
+  nk_release(solid);
 }
 
 }  // namespace
