@@ -24,10 +24,6 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// Open CASCADE's analysis takes curves this close to meet (with room for
-// rounding); a touch vertex's tolerance covers where they are that close.
-constexpr double analysisGap = 1e-9;
-
 // A touch vertex reaches no further than this share of its curves' pieces,
 // so that curves of almost equal curvature, close along a great length,
 // never gather far vertices into one.
@@ -90,8 +86,8 @@ class VertexNeeds {
   std::vector<std::vector<Use>> leaving;
   std::vector<gp_Pnt2d> points;
   std::vector<double> tolerance;
-  // What each touch vertex must cover: where its curves come within the
-  // analysis's reach of each other (needed), and within the merge distance
+  // What each touch vertex must cover: where its curves cross on either side
+  // of the touch (needed), and where they come within the merge distance
   // (reach, the vertices it gathers); the sum of the touch points of its
   // curves and how many there are.
   std::vector<double> needed, reach;
@@ -101,6 +97,10 @@ class VertexNeeds {
   // from it the vertex may move there.
   std::vector<gp_Pnt2d> crossing;
   std::vector<double> crossingOff, crossingCap;
+  // Where two curves that do not touch cross nearest a vertex (a corner or
+  // a crossing the user drew), and how far off it the vertex stands.
+  std::vector<gp_Pnt2d> corner;
+  std::vector<double> cornerOff;
 
  private:
   const SketchFrame& frame_;
@@ -133,6 +133,8 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
   crossing.assign(count, gp_Pnt2d());
   crossingOff.assign(count, INFINITY);
   crossingCap.assign(count, 0.0);
+  corner.assign(count, gp_Pnt2d());
+  cornerOff.assign(count, INFINITY);
   for (int v = 0; v < count; ++v) {
     const std::vector<Use>& uses = leaving[v];
     for (size_t i = 0; i < uses.size(); ++i) {
@@ -146,12 +148,22 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
         const PlaneCurve& ca = curveOf(uses[i].edge);
         const PlaneCurve& cb = curveOf(uses[j].edge);
         const double cap = maxReachShare * std::min(ca.length, cb.length);
+        gp_Pnt2d foot = points[v];
+        double overlap = 0.0;
+        const bool closedForm = touchOf(ca, cb, foot, overlap);
+        // The intersection takes curves as close as the fuzz and both
+        // pieces' tolerances for meeting; curves whose closed form crosses
+        // or parts by more do not touch, at whatever angle they leave.
+        const double merge = intersectionFuzz + BRep_Tool::Tolerance(edges[uses[i].edge]) +
+                             BRep_Tool::Tolerance(edges[uses[j].edge]);
+        const bool curvesTouch = closedForm && std::fabs(overlap) <= merge;
         // Leaving at an angle t with curvatures k apart, two uses part by at
         // most t^2 / (2 k) before they meet again: touching within the fuzz.
         // The vertex may lie off the touch by as far as the fuzz reaches
         // along the tangent, which turns the uses apart by up to about
         // sqrt(2 fuzz k): the test allows twice that.
-        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend)) {
+        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend) ||
+            (closedForm && !curvesTouch)) {
           if (ids[uses[i].edge] == ids[uses[j].edge]) continue;
           for (const gp_Pnt2d& x : crossingsOf(ca, cb)) {
             const double off = x.Distance(points[v]);
@@ -160,22 +172,31 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
               crossingOff[v] = off;
               crossingCap[v] = cap;
             }
+            if (!curvesTouch && off < cornerOff[v]) {
+              corner[v] = x;
+              cornerOff[v] = off;
+            }
           }
           continue;
         }
-        gp_Pnt2d foot = points[v];
-        double overlap = 0.0;
-        if (touchOf(ca, cb, foot, overlap)) {
+        if (closedForm) {
           feet[v] += foot.XY();
           ++footCount[v];
         } else {
+          foot = points[v];
           overlap = 0.0;
         }
         const double offset = foot.Distance(points[v]);
         const auto along = [&](double gap) {
           return std::min(cap, offset + std::sqrt(2 * (std::max(overlap, 0.0) + gap) / bend));
         };
-        needed[v] = std::max(needed[v], along(analysisGap));
+        // Curves that cross within the fuzz do so on both sides of the touch,
+        // where Open CASCADE's analysis finds them meeting: the vertex covers
+        // that. Curves that touch or part within it are found meeting at the
+        // touch point itself, which the vertex stands on: a tolerance any
+        // larger would reach curves drawn next to the touch, and Booleans
+        // of the regions' prisms would glue them on.
+        needed[v] = std::max(needed[v], along(0.0));
         reach[v] = std::max(reach[v], along(intersectionFuzz));
       }
     }
@@ -252,7 +273,16 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     const int keep = *std::max_element(members.begin(), members.end(), [&](int a, int b) {
       return leaving[a].size() < leaving[b].size();
     });
-    const gp_Pnt2d place = feetIn > 0 ? gp_Pnt2d(at / feetIn) : points[keep];
+    // A corner or a crossing of curves that do not touch stays where they
+    // meet: a touch gathered into it is covered from there.
+    int anchor = -1;
+    for (int m : members)
+      if (need.cornerOff[m] <= std::max({reach[m], tolerance[m], 2 * intersectionFuzz}) &&
+          (anchor < 0 || leaving[m].size() > leaving[anchor].size()))
+        anchor = m;
+    const gp_Pnt2d place = anchor >= 0   ? need.corner[anchor]
+                           : feetIn > 0 ? gp_Pnt2d(at / feetIn)
+                                        : points[keep];
     double cover = 0.0;
     for (int m : members)
       cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], need.needed[m]));
