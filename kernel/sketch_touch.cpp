@@ -29,6 +29,9 @@ constexpr double pi = 3.141592653589793;
 // never gather far vertices into one.
 constexpr double maxReachShare = 0.1;
 
+// Open CASCADE's analysis of a face takes curves this close to meet.
+constexpr double analysisGap = 1e-10;
+
 int findRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -191,12 +194,14 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
           return std::min(cap, offset + std::sqrt(2 * (std::max(overlap, 0.0) + gap) / bend));
         };
         // Curves that cross within the fuzz do so on both sides of the touch,
-        // where Open CASCADE's analysis finds them meeting: the vertex covers
-        // that. Curves that touch or part within it are found meeting at the
-        // touch point itself, which the vertex stands on: a tolerance any
-        // larger would reach curves drawn next to the touch, and Booleans
-        // of the regions' prisms would glue them on.
-        needed[v] = std::max(needed[v], along(0.0));
+        // and Open CASCADE's analysis finds them meeting as far out as they
+        // stay within its reach: the vertex covers that, the reach counted
+        // no deeper than the crossing, so it vanishes with it. Curves that
+        // touch or part are found meeting at the touch point itself, which
+        // the vertex stands on: a tolerance any larger would reach curves
+        // drawn next to the touch, and Booleans of the regions' prisms would
+        // glue them on.
+        needed[v] = std::max(needed[v], along(std::min(std::max(overlap, 0.0), analysisGap)));
         reach[v] = std::max(reach[v], along(intersectionFuzz));
       }
     }

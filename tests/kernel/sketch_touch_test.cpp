@@ -1572,7 +1572,11 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
         text << name << " as a " << use.how << ": volume " << nk_volume(result) << ", not "
              << use.volume;
       }
-      if (!text.str().empty()) problems.push_back(text.str());
+      if (!text.str().empty()) {
+        text << " (the prism's largest tolerance "
+             << largestTolerance(nk::findRecord(prisms[i])->shape) << " mm)";
+        problems.push_back(text.str());
+      }
       nk_release(result);
     }
   }
