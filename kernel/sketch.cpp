@@ -305,7 +305,8 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
       continue;
     }
     bool walkable = true;
-    for (const std::vector<int>& run : loop.runs) walkable = walkable && explorable(run, graph, split);
+    for (const std::vector<int>& run : loop.runs)
+      walkable = walkable && explorable(run, graph, split);
     for (int hole : graph.holes[l])
       for (const std::vector<int>& run : graph.loops[hole].runs)
         walkable = walkable && explorable(run, graph, split);

@@ -32,6 +32,10 @@ constexpr double maxReachShare = 0.1;
 // Open CASCADE's analysis of a face takes curves this close to meet.
 constexpr double analysisGap = 1e-10;
 
+// A closed-form crossing this shallow is the rounding of an exact touch
+// (drawings up to a metre): the curves are taken to touch exactly.
+constexpr double roundingDepth = 1e-12;
+
 int findRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -96,6 +100,12 @@ class VertexNeeds {
   std::vector<double> needed, reach;
   std::vector<gp_XY> feet;
   std::vector<int> footCount;
+  // Per touch vertex, each touch of its curves and how far along the
+  // tangent from it the vertex must cover.
+  std::vector<std::vector<std::pair<gp_Pnt2d, double>>> bands;
+  // Whether two of its curves part there, or have no closed form: the
+  // vertex then covers what they need from where it stood.
+  std::vector<bool> unbanded;
   // Where two of its curves cross nearest a vertex of no touch, and how far
   // from it the vertex may move there.
   std::vector<gp_Pnt2d> crossing;
@@ -130,6 +140,8 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
     tolerance.push_back(BRep_Tool::Tolerance(vertex));
   }
   needed.assign(count, 0.0);
+  bands.resize(count);
+  unbanded.assign(count, false);
   reach.assign(count, 0.0);
   feet.assign(count, gp_XY(0, 0));
   footCount.assign(count, 0);
@@ -201,7 +213,14 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
         // the vertex stands on: a tolerance any larger would reach curves
         // drawn next to the touch, and Booleans of the regions' prisms would
         // glue them on.
-        needed[v] = std::max(needed[v], along(std::min(std::max(overlap, 0.0), analysisGap)));
+        const bool parting = overlap < -roundingDepth;
+        if (!(overlap > roundingDepth)) overlap = 0.0;
+        needed[v] = std::max(needed[v], along(std::min(overlap, analysisGap)));
+        if (closedForm && !parting)
+          bands[v].push_back(
+              {foot, std::sqrt(2 * (overlap + std::min(overlap, analysisGap)) / bend)});
+        else
+          unbanded[v] = true;
         reach[v] = std::max(reach[v], along(intersectionFuzz));
       }
     }
@@ -288,9 +307,24 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     const gp_Pnt2d place = anchor >= 0   ? need.corner[anchor]
                            : feetIn > 0 ? gp_Pnt2d(at / feetIn)
                                         : points[keep];
+    // The vertex covers its members' own tolerances, the ends of the pieces
+    // that move to it, and each touch's band from where it now stands (the
+    // vertex where the intersection put a touch may stand off it by the
+    // merge distance's reach along the tangent, which nothing needs covered
+    // once it is on the touch of curves that meet); a member whose curves
+    // part, or have no closed form, keeps what it needed where it stood.
     double cover = 0.0;
-    for (int m : members)
-      cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], need.needed[m]));
+    for (int m : members) {
+      // Gathered vertices reach the pieces left between them.
+      cover = std::max(cover, (members.size() > 1 ? points[m].Distance(place) : 0.0) + tolerance[m]);
+      for (const Use& use : leaving[m])
+        cover = std::max(cover, offCurve(need.curveOf(use.edge), place));
+      if (need.bands[m].empty() || need.unbanded[m])
+        cover = std::max(cover, points[m].Distance(place) + need.needed[m]);
+      for (const auto& [foot, band] : need.bands[m])
+        cover = std::max(cover, std::min(foot.Distance(place) + band,
+                                         points[m].Distance(place) + need.needed[m]));
+    }
     TopoDS_Vertex vertex = TopoDS::Vertex(vertices(keep + 1));
     if (members.size() > 1 || feetIn > 0)
       builder.MakeVertex(vertex, frame.at(place.X(), place.Y()), cover);

@@ -711,7 +711,8 @@ std::vector<std::string> check(const Drawing& d, bool meshed = true) {
   std::vector<int> triangles(record->faces.size(), 0);
   if (nk_mesh_data* mesh = nk_mesh(handle, 1e-3 * d.size, 0.5)) {
     for (int t = 0; t < mesh->triangleCount; ++t)
-      if (mesh->triangleFace[t] >= 0 && mesh->triangleFace[t] < made) ++triangles[mesh->triangleFace[t]];
+      if (mesh->triangleFace[t] >= 0 && mesh->triangleFace[t] < made)
+        ++triangles[mesh->triangleFace[t]];
     nk_mesh_free(mesh);
   }
   for (size_t f = 0; f < record->faces.size(); ++f) {
@@ -1316,7 +1317,8 @@ Real lensArea(Real r, Real d) {
 // join glued it into nothing.
 TEST(SketchTouch, ADiscJoinedIntoTheRingOfThreeCirclesAtOnePointIsKept) {
   const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
-  const P c1{93.319185072671715L, 123.11646530937423L}, c2{88.232540123541881L, 112.01790405246112L};
+  const P c1{93.319185072671715L, 123.11646530937423L};
+  const P c2{88.232540123541881L, 112.01790405246112L};
   const Real r1 = 26.07045068377019L, r2 = 13.861764480416412L;
   const P n = unit(c2 - c1), at = c1 + r1 * n;
   for (const double r : {3.0, 5.0, 9.0, 10.188867336871933}) {
@@ -1460,6 +1462,27 @@ TEST(SketchTouch, ThreeCirclesAtAPointOneMovedAFewMicronsAcrossEndWithRightRegio
       std::ostringstream problems;
       for (const std::string& problem : check(d)) problems << "\n    " << problem;
       EXPECT_TRUE(problems.str().empty()) << d.what << problems.str();
+    }
+}
+
+// Circles of radius 50 and 49.99 touching inside, as snapping draws them
+// and moved within rounding: they stay within 1e-9 mm of each other for
+// 0.02 mm along the touch, and the vertex's tolerance covered all of it.
+// It now covers rounding, and the regions are right and push on every plane.
+TEST(SketchTouch, CirclesOfAlmostEqualRadiiTouchingInsideKeepATouchOfRoundingsSize) {
+  const double a = (49.99 / 50 - 0.05) / 0.9;
+  for (const Plane& plane : {groundPlane, frontPlane, slantedPlane})
+    for (const double degrees : {0.0, 37.0, 211.5}) {
+      const Drawing d = makeDrawing(named(Kind::CircleInCircle, Contact::Exact, 0, 100, degrees, a,
+                                          degrees / 360, 0, 0, 0, false, plane));
+      std::ostringstream problems;
+      for (const std::string& problem : check(d)) problems << "\n    " << problem;
+      EXPECT_TRUE(problems.str().empty()) << d.what << problems.str();
+      const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                                   static_cast<int>(d.curves.size()), "5");
+      ASSERT_NE(sketch, 0) << nk_last_error();
+      EXPECT_LE(largestTolerance(nk::findRecord(sketch)->shape), 1e-6) << d.what;
+      nk_release(sketch);
     }
 }
 
