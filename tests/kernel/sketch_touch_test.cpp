@@ -1610,8 +1610,11 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
 }
 
 // Run by hand (--gtest_also_run_disabled_tests, NV_BAND_CASES and
-// NV_TOUCH_SEED): it still finds drawings wrong in these bands, mostly
-// within twice the merge distance, where the intersection loses slivers.
+// NV_TOUCH_SEED): it still finds drawings wrong in these bands (29 of 300
+// at seed 40): regions within twice the merge distance, where the
+// intersection takes curves for meeting and loses slivers; joins and cuts
+// of prisms a few microns apart that lose material or fail; and faces
+// with a cusp the mesher leaves bare.
 TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
   const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
   const uint64_t count = envNumber("NV_BAND_CASES", 60);
