@@ -242,6 +242,22 @@ TopoDS_Wire makeRunWire(const std::vector<int>& run, const SketchGraph& graph,
   return wire;
 }
 
+// Whether Open CASCADE's wire explorer can walk the run. Where a wire comes
+// back to a vertex it steps along the piece it arrives by, a thousandth of
+// the piece's parameter range at a time; on a piece whose range is below the
+// rounding of its parameter the step never moves, and the face builder that
+// explores the wire never ends. Such a run bounds no face.
+bool explorable(const std::vector<int>& run, const SketchGraph& graph, const SplitCurves& split) {
+  for (int h : run) {
+    double first = 0.0;
+    double last = 0.0;
+    BRep_Tool::Range(split.edges[graph.halfEdges[h].edge], first, last);
+    const double step = (last - first) / 1000;
+    if (!(first + step > first) || !(last - step < last)) return false;
+  }
+  return true;
+}
+
 // "+id" for each forward use and "-id" for each reverse use of a curve.
 void regionSignature(const SketchLoop& loop, const SketchGraph& graph, const SplitCurves& split,
                      std::set<std::string>& signature) {
@@ -286,6 +302,16 @@ void addRegionFaces(const SketchGraph& graph, const SplitCurves& split, const Sk
     if (!(loop.area > 0)) continue;
     if (!(loop.area > minRegionArea)) {
       unmade.push_back({l, " bounds a region too small to make"});
+      continue;
+    }
+    bool walkable = true;
+    for (const std::vector<int>& run : loop.runs)
+      walkable = walkable && explorable(run, graph, split);
+    for (int hole : graph.holes[l])
+      for (const std::vector<int>& run : graph.loops[hole].runs)
+        walkable = walkable && explorable(run, graph, split);
+    if (!walkable) {
+      unmade.push_back({l, " bounds a region that cannot be made"});
       continue;
     }
     // A loop that touches itself gives one wire per run, each passing its

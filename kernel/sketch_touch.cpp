@@ -24,14 +24,17 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// Open CASCADE's analysis takes curves this close to meet (with room for
-// rounding); a touch vertex's tolerance covers where they are that close.
-constexpr double analysisGap = 1e-9;
-
 // A touch vertex reaches no further than this share of its curves' pieces,
 // so that curves of almost equal curvature, close along a great length,
 // never gather far vertices into one.
 constexpr double maxReachShare = 0.1;
+
+// Open CASCADE's analysis of a face takes curves this close to meet.
+constexpr double analysisGap = 1e-10;
+
+// A closed-form crossing this shallow is the rounding of an exact touch
+// (drawings up to a metre): the curves are taken to touch exactly.
+constexpr double roundingDepth = 1e-12;
 
 int findRoot(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -90,17 +93,27 @@ class VertexNeeds {
   std::vector<std::vector<Use>> leaving;
   std::vector<gp_Pnt2d> points;
   std::vector<double> tolerance;
-  // What each touch vertex must cover: where its curves come within the
-  // analysis's reach of each other (needed), and within the merge distance
+  // What each touch vertex must cover: where its curves cross on either side
+  // of the touch (needed), and where they come within the merge distance
   // (reach, the vertices it gathers); the sum of the touch points of its
   // curves and how many there are.
   std::vector<double> needed, reach;
   std::vector<gp_XY> feet;
   std::vector<int> footCount;
+  // Per touch vertex, each touch of its curves and how far along the
+  // tangent from it the vertex must cover.
+  std::vector<std::vector<std::pair<gp_Pnt2d, double>>> bands;
+  // Whether two of its curves part there, or have no closed form: the
+  // vertex then covers what they need from where it stood.
+  std::vector<bool> unbanded;
   // Where two of its curves cross nearest a vertex of no touch, and how far
   // from it the vertex may move there.
   std::vector<gp_Pnt2d> crossing;
   std::vector<double> crossingOff, crossingCap;
+  // Where two curves that do not touch cross nearest a vertex (a corner or
+  // a crossing the user drew), and how far off it the vertex stands.
+  std::vector<gp_Pnt2d> corner;
+  std::vector<double> cornerOff;
 
  private:
   const SketchFrame& frame_;
@@ -127,12 +140,16 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
     tolerance.push_back(BRep_Tool::Tolerance(vertex));
   }
   needed.assign(count, 0.0);
+  bands.resize(count);
+  unbanded.assign(count, false);
   reach.assign(count, 0.0);
   feet.assign(count, gp_XY(0, 0));
   footCount.assign(count, 0);
   crossing.assign(count, gp_Pnt2d());
   crossingOff.assign(count, INFINITY);
   crossingCap.assign(count, 0.0);
+  corner.assign(count, gp_Pnt2d());
+  cornerOff.assign(count, INFINITY);
   for (int v = 0; v < count; ++v) {
     const std::vector<Use>& uses = leaving[v];
     for (size_t i = 0; i < uses.size(); ++i) {
@@ -146,12 +163,22 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
         const PlaneCurve& ca = curveOf(uses[i].edge);
         const PlaneCurve& cb = curveOf(uses[j].edge);
         const double cap = maxReachShare * std::min(ca.length, cb.length);
+        gp_Pnt2d foot = points[v];
+        double overlap = 0.0;
+        const bool closedForm = touchOf(ca, cb, foot, overlap);
+        // The intersection takes curves as close as the fuzz and both
+        // pieces' tolerances for meeting; curves whose closed form crosses
+        // or parts by more do not touch, at whatever angle they leave.
+        const double merge = intersectionFuzz + BRep_Tool::Tolerance(edges[uses[i].edge]) +
+                             BRep_Tool::Tolerance(edges[uses[j].edge]);
+        const bool curvesTouch = closedForm && std::fabs(overlap) <= merge;
         // Leaving at an angle t with curvatures k apart, two uses part by at
         // most t^2 / (2 k) before they meet again: touching within the fuzz.
         // The vertex may lie off the touch by as far as the fuzz reaches
         // along the tangent, which turns the uses apart by up to about
         // sqrt(2 fuzz k): the test allows twice that.
-        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend)) {
+        if (!(bend > 0) || !(turn * turn < 8 * intersectionFuzz * bend) ||
+            (closedForm && !curvesTouch)) {
           if (ids[uses[i].edge] == ids[uses[j].edge]) continue;
           for (const gp_Pnt2d& x : crossingsOf(ca, cb)) {
             const double off = x.Distance(points[v]);
@@ -160,22 +187,40 @@ VertexNeeds::VertexNeeds(const std::vector<TopoDS_Edge>& pieces, const std::vect
               crossingOff[v] = off;
               crossingCap[v] = cap;
             }
+            if (!curvesTouch && off < cornerOff[v]) {
+              corner[v] = x;
+              cornerOff[v] = off;
+            }
           }
           continue;
         }
-        gp_Pnt2d foot = points[v];
-        double overlap = 0.0;
-        if (touchOf(ca, cb, foot, overlap)) {
+        if (closedForm) {
           feet[v] += foot.XY();
           ++footCount[v];
         } else {
+          foot = points[v];
           overlap = 0.0;
         }
         const double offset = foot.Distance(points[v]);
         const auto along = [&](double gap) {
           return std::min(cap, offset + std::sqrt(2 * (std::max(overlap, 0.0) + gap) / bend));
         };
-        needed[v] = std::max(needed[v], along(analysisGap));
+        // Curves that cross within the fuzz do so on both sides of the touch,
+        // and Open CASCADE's analysis finds them meeting as far out as they
+        // stay within its reach: the vertex covers that, the reach counted
+        // no deeper than the crossing, so it vanishes with it. Curves that
+        // touch or part are found meeting at the touch point itself, which
+        // the vertex stands on: a tolerance any larger would reach curves
+        // drawn next to the touch, and Booleans of the regions' prisms would
+        // glue them on.
+        const bool parting = overlap < -roundingDepth;
+        if (!(overlap > roundingDepth)) overlap = 0.0;
+        needed[v] = std::max(needed[v], along(std::min(overlap, analysisGap)));
+        if (closedForm && !parting)
+          bands[v].push_back(
+              {foot, std::sqrt(2 * (overlap + std::min(overlap, analysisGap)) / bend)});
+        else
+          unbanded[v] = true;
         reach[v] = std::max(reach[v], along(intersectionFuzz));
       }
     }
@@ -252,10 +297,34 @@ void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
     const int keep = *std::max_element(members.begin(), members.end(), [&](int a, int b) {
       return leaving[a].size() < leaving[b].size();
     });
-    const gp_Pnt2d place = feetIn > 0 ? gp_Pnt2d(at / feetIn) : points[keep];
-    double cover = 0.0;
+    // A corner or a crossing of curves that do not touch stays where they
+    // meet: a touch gathered into it is covered from there.
+    int anchor = -1;
     for (int m : members)
-      cover = std::max(cover, points[m].Distance(place) + std::max(tolerance[m], need.needed[m]));
+      if (need.cornerOff[m] <= std::max({reach[m], tolerance[m], 2 * intersectionFuzz}) &&
+          (anchor < 0 || leaving[m].size() > leaving[anchor].size()))
+        anchor = m;
+    const gp_Pnt2d place = anchor >= 0   ? need.corner[anchor]
+                           : feetIn > 0 ? gp_Pnt2d(at / feetIn)
+                                        : points[keep];
+    // The vertex covers its members' own tolerances, the ends of the pieces
+    // that move to it, and each touch's band from where it now stands (the
+    // vertex where the intersection put a touch may stand off it by the
+    // merge distance's reach along the tangent, which nothing needs covered
+    // once it is on the touch of curves that meet); a member whose curves
+    // part, or have no closed form, keeps what it needed where it stood.
+    double cover = 0.0;
+    for (int m : members) {
+      // Gathered vertices reach the pieces left between them.
+      cover = std::max(cover, (members.size() > 1 ? points[m].Distance(place) : 0.0) + tolerance[m]);
+      for (const Use& use : leaving[m])
+        cover = std::max(cover, offCurve(need.curveOf(use.edge), place));
+      if (need.bands[m].empty() || need.unbanded[m])
+        cover = std::max(cover, points[m].Distance(place) + need.needed[m]);
+      for (const auto& [foot, band] : need.bands[m])
+        cover = std::max(cover, std::min(foot.Distance(place) + band,
+                                         points[m].Distance(place) + need.needed[m]));
+    }
     TopoDS_Vertex vertex = TopoDS::Vertex(vertices(keep + 1));
     if (members.size() > 1 || feetIn > 0)
       builder.MakeVertex(vertex, frame.at(place.X(), place.Y()), cover);

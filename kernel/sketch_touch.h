@@ -4,9 +4,11 @@
 // their relative curvature, e how far apart they may be), far more than e.
 // So the intersection may leave one touch as several vertices a little
 // apart, and Open CASCADE's analysis finds the curves meeting beyond the
-// vertex's tolerance. Here every touch vertex is given the tolerance that
-// covers where the curves come within rounding of each other, and touch
-// vertices within the merge distance's reach of each other become one.
+// vertex's tolerance. Here every touch vertex moves onto the touch point and
+// is given the tolerance that covers where the curves cross beside it (no
+// more than rounding when they touch exactly), and touch vertices within
+// the merge distance's reach of each other become one. A corner or a
+// crossing of curves that do not touch stays where they meet.
 #pragma once
 
 #include <TopoDS_Edge.hxx>
@@ -38,6 +40,8 @@ std::vector<DrawnTouch> touchesOfDrawn(const std::vector<TopoDS_Edge>& drawn,
 // their curve ids): pieces left between vertices that become one, shorter
 // than the vertex's tolerance, are dropped. A vertex of no touch that stands
 // off the crossing of its curves by more than its tolerance moves there.
+// Curves whose closed-form contact crosses or parts by more than the
+// intersection's merge distance cross or part; they never touch.
 void settleTouchPoints(std::vector<TopoDS_Edge>& edges, std::vector<int>& ids,
                        const SketchFrame& frame);
 

@@ -687,8 +687,8 @@ double faceArea(const TopoDS_Face& face) {
 }
 
 // Every wrong thing about the kernel's regions of one drawing; empty when
-// they are right and every one pushes.
-std::vector<std::string> check(const Drawing& d) {
+// they are right, every one pushes and, when asked, every one triangulates.
+std::vector<std::string> check(const Drawing& d, bool meshed = true) {
   std::vector<std::string> problems;
   const Expected want = expect(d);
   const int handle = nk_sketch(d.plane.values.data(), d.curves.data(),
@@ -707,10 +707,19 @@ std::vector<std::string> check(const Drawing& d) {
     problems.push_back(text.str());
     text.str("");
   }
+  // Every region shows: a region without triangles cannot be seen or picked.
+  std::vector<int> triangles(record->faces.size(), 0);
+  if (nk_mesh_data* mesh = nk_mesh(handle, 1e-3 * d.size, 0.5)) {
+    for (int t = 0; t < mesh->triangleCount; ++t)
+      if (mesh->triangleFace[t] >= 0 && mesh->triangleFace[t] < made)
+        ++triangles[mesh->triangleFace[t]];
+    nk_mesh_free(mesh);
+  }
   for (size_t f = 0; f < record->faces.size(); ++f) {
     const TopoDS_Face& face = record->faces[f];
     const std::string& name = record->faceNames[f];
     const double area = faceArea(face);
+    if (meshed && triangles[f] == 0) problems.push_back(name + ": no triangles");
     total += area;
     bool disagree = false;
     const std::optional<uint32_t> cell = cellOf(face, d, frame, disagree);
@@ -1284,6 +1293,199 @@ TEST(SketchTouch, CirclesStartingByACrossingGiveRegionsThatJoinAndCutOnEveryPlan
   }
 }
 
+// The largest tolerance of a vertex or an edge of the shape.
+double largestTolerance(const TopoDS_Shape& shape) {
+  double most = 0;
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next())
+    most = std::max(most, BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next())
+    most = std::max(most, BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+  return most;
+}
+
+// The area two circles of radius r share, their centres d apart.
+Real lensArea(Real r, Real d) {
+  return 2 * r * r * std::acos(d / (2 * r)) - d / 2 * std::sqrt(4 * r * r - d * d);
+}
+
+// Three circles touching inside one another at one point (the outer two as
+// a user drew them, the smallest of radius r): the ring between the two
+// inner ones pushed 7 mm as a body, then the smallest disc drawn again on
+// the ring's top with its rim off the touch point by delta, and pushed back
+// through the ring's hole as a join, either way round. The touch vertex's
+// tolerance, which the ring's prism carries, must not reach the disc: the
+// join glued it into nothing.
+TEST(SketchTouch, ADiscJoinedIntoTheRingOfThreeCirclesAtOnePointIsKept) {
+  const double plane[12] = {0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+  const P c1{93.319185072671715L, 123.11646530937423L};
+  const P c2{88.232540123541881L, 112.01790405246112L};
+  const Real r1 = 26.07045068377019L, r2 = 13.861764480416412L;
+  const P n = unit(c2 - c1), at = c1 + r1 * n;
+  for (const double r : {3.0, 5.0, 9.0, 10.188867336871933}) {
+    const P c3 = drawn(at - Real(r) * n);
+    const SketchCurve circles[] = {
+        {2, 1000, {double(c1.x), double(c1.y)}, {double(r1), 0}, {0, 0}},
+        {2, 2000, {double(c2.x), double(c2.y)}, {double(r2), 0}, {0, 0}},
+        {2, 3000, {double(c3.x), double(c3.y)}, {r, 0}, {0, 0}}};
+    const int sketch = nk_sketch(plane, circles, 3, "5");
+    ASSERT_NE(sketch, 0) << nk_last_error();
+    const nk::ShapeRecord* record = nk::findRecord(sketch);
+    const Real ringArea = pi * (r2 * r2 - Real(r) * r);
+    int ringFace = -1;
+    for (size_t f = 0; f < record->faces.size(); ++f)
+      if (std::fabs(faceArea(record->faces[f]) - double(ringArea)) < 1e-6 * double(ringArea))
+        ringFace = static_cast<int>(f);
+    ASSERT_GE(ringFace, 0) << "radius " << r << ": no region of the ring's area";
+    const double up[3] = {0, 0, -7}, down[3] = {0, 0, 7};
+    const int ring = nk_extrude(sketch, record->faceNames[ringFace].c_str(), up, "6", "");
+    ASSERT_NE(ring, 0) << nk_last_error();
+    EXPECT_NEAR(nk_volume(ring), double(7 * ringArea), 1e-7 * double(ringArea));
+    EXPECT_LE(largestTolerance(nk::findRecord(ring)->shape), 1e-5) << "radius " << r;
+    const double top[12] = {0, 0, -7, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+    for (const Real delta : {7.09e-6L, 1e-4L}) {
+      const P centre = drawn(c3 - delta * n);
+      const SketchCurve disc = {2, 1000, {double(centre.x), double(centre.y)}, {r, 0}, {0, 0}};
+      const int discSketch = nk_sketch(top, &disc, 1, "7");
+      ASSERT_NE(discSketch, 0) << nk_last_error();
+      const int discPrism = nk_extrude(discSketch, nk::findRecord(discSketch)->faceNames[0].c_str(),
+                                       down, "8", "");
+      ASSERT_NE(discPrism, 0) << nk_last_error();
+      // The disc covers the ring's hole but for a crescent by the touch, and
+      // overlaps the ring by as much on the other side.
+      const Real hole = pi * Real(r) * r - lensArea(r, delta);
+      const double want = double(7 * (pi * r2 * r2 - hole));
+      for (const auto& [a, b] : {std::pair{ring, discPrism}, std::pair{discPrism, ring}}) {
+        const int joined = nk_boolean(a, b, 0);
+        ASSERT_NE(joined, 0) << "radius " << r << ", " << double(delta) << " mm off: "
+                             << nk_last_error();
+        EXPECT_NEAR(nk_volume(joined), want, 1e-7 * want)
+            << "radius " << r << ", the disc " << double(delta) << " mm off the touch";
+        nk_release(joined);
+      }
+      nk_release(discPrism);
+      nk_release(discSketch);
+    }
+    nk_release(ring);
+    nk_release(sketch);
+  }
+}
+
+// Curves crossing by a little more than the merge distance and up to a
+// micron (a circle of radius 4 in one of radius 7, two circles from outside,
+// a rectangle's side cutting a cap off a circle) bound right regions at
+// every turn: the stage that settles touches took such crossings for
+// touches and lost the regions.
+TEST(SketchTouch, CurvesCrossingByMoreThanTheMergeDistanceGiveRightRegions) {
+  const Real inner = (4.0L / 7 - 0.05L) / 0.9L, outside = (4.0L / 7 - 0.05L) / 1.5L;
+  const double deltas[] = {2e-6, 2.5e-6, 3e-6, 3.5e-6, 5e-6, 1e-5, 1e-4, 1e-3};
+  const double angles[] = {0, 37, 90, 211.5};
+  for (const double delta : deltas)
+    for (const double degrees : angles) {
+      const Params drawings[] = {
+          named(Kind::CircleInCircle, Contact::Crossing, -delta, 14, degrees, double(inner),
+                degrees / 360, 0, 0),
+          named(Kind::CirclesOutside, Contact::Crossing, -delta, 14, degrees, double(outside),
+                degrees / 360, 0, 0),
+          named(Kind::CircleOnSideOutside, Contact::Crossing, -delta, 14, degrees, 0.5, 0.5, 0.3,
+                0.4, 1)};
+      for (const Params& params : drawings) {
+        const Drawing drawing = makeDrawing(params);
+        std::ostringstream problems;
+        for (const std::string& problem : check(drawing)) problems << "\n    " << problem;
+        EXPECT_TRUE(problems.str().empty()) << drawing.what << problems.str();
+      }
+    }
+}
+
+// The inner circle of radius 4 crossing one of radius 7 by 3e-6 mm: its
+// region pushed 10 mm builds the disc's prism, as files saved with it hold.
+TEST(SketchTouch, AnInnerCircleJustPastTouchingPushesItsDisc) {
+  const Params params = named(Kind::CircleInCircle, Contact::Crossing, -3e-6, 14, 0,
+                              double((4.0L / 7 - 0.05L) / 0.9L), 0.1, 0, 0);
+  const Drawing d = makeDrawing(params);
+  const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                               static_cast<int>(d.curves.size()), "5");
+  ASSERT_NE(sketch, 0) << nk_last_error();
+  const nk::ShapeRecord* record = nk::findRecord(sketch);
+  int disc = -1;
+  for (size_t f = 0; f < record->faces.size(); ++f)
+    if (std::fabs(faceArea(record->faces[f]) - 16 * double(pi)) < 1e-6) disc = static_cast<int>(f);
+  ASSERT_GE(disc, 0) << "no region of the inner disc's area";
+  const double push[3] = {0, 0, 10};
+  const int prism = nk_extrude(sketch, record->faceNames[disc].c_str(), push, "6", "");
+  ASSERT_NE(prism, 0) << nk_last_error();
+  EXPECT_NEAR(nk_volume(prism), 502.6548, 1e-4);
+  EXPECT_TRUE(BRepCheck_Analyzer(nk::findRecord(prism)->shape, Standard_True).IsValid());
+  nk_release(prism);
+  nk_release(sketch);
+}
+
+// A 100 x 20 plate with a circle of radius 50 touching a long side from
+// outside a few microns from a corner, at 10x and 0.1x the size, on the
+// ground and on a slanted plane: the corner stays where the sides meet, so
+// the plate measures 2000 (times the scale squared) and pushes into its
+// prism.
+TEST(SketchTouch, ATouchNearACornerLeavesTheCornerWhereTheSidesMeet) {
+  for (const Plane& plane : {groundPlane, slantedPlane})
+    for (const Real scale : {1.0L, 10.0L, 0.1L})
+      for (const Real off : {1.5e-3L, 1e-2L, 3e-2L})
+        for (const bool right : {false, true}) {
+          Drawing d;
+          d.plane = plane;
+          d.size = 100 * scale;
+          const P low{3.25L * scale, -7.5L * scale};
+          const Real w = 100 * scale, h = 20 * scale, r = 50 * scale;
+          d.polygon({low, low + P{w, 0}, low + P{w, h}, low + P{0, h}});
+          const P at = drawn(right ? low + P{w - off, 0} : low + P{off, 0});
+          const int circle = d.circle(at - P{0, r}, r);
+          d.touch(at, {0, circle});
+          std::ostringstream what;
+          what << "touch " << double(off) << " mm from the " << (right ? "right" : "left")
+               << " corner, scale " << double(scale) << ", on the " << plane.what;
+          d.what = what.str();
+          std::ostringstream problems;
+          for (const std::string& problem : check(d)) problems << "\n    " << problem;
+          EXPECT_TRUE(problems.str().empty()) << d.what << problems.str();
+        }
+}
+
+// Three circles touching at one point (radii 90.861, 61.568 and 34.067),
+// the smallest moved 2.4 to 3.3 um across the others: the regions' faces
+// were built on wires Open CASCADE's face builder walked for ever.
+TEST(SketchTouch, ThreeCirclesAtAPointOneMovedAFewMicronsAcrossEndWithRightRegions) {
+  const double r1 = 90.861, r2 = 61.568, r3 = 34.067;
+  for (const double moved : {-2.4e-6, -2.7e-6, -3e-6, -3.3e-6})
+    for (const double a : {0.0, 0.13}) {
+      const Drawing d = makeDrawing(named(Kind::ThreeCirclesAtAPoint, Contact::Crossing, moved,
+                                          2 * r1, 0, a, (r2 / r1 - 0.15) / 0.7,
+                                          (r3 / r2 - 0.15) / 0.7, 0, 2));
+      std::ostringstream problems;
+      for (const std::string& problem : check(d)) problems << "\n    " << problem;
+      EXPECT_TRUE(problems.str().empty()) << d.what << problems.str();
+    }
+}
+
+// Circles of radius 50 and 49.99 touching inside, as snapping draws them
+// and moved within rounding: they stay within 1e-9 mm of each other for
+// 0.02 mm along the touch, and the vertex's tolerance covered all of it.
+// It now covers rounding, and the regions are right and push on every plane.
+TEST(SketchTouch, CirclesOfAlmostEqualRadiiTouchingInsideKeepATouchOfRoundingsSize) {
+  const double a = (49.99 / 50 - 0.05) / 0.9;
+  for (const Plane& plane : {groundPlane, frontPlane, slantedPlane})
+    for (const double degrees : {0.0, 37.0, 211.5}) {
+      const Drawing d = makeDrawing(named(Kind::CircleInCircle, Contact::Exact, 0, 100, degrees, a,
+                                          degrees / 360, 0, 0, 0, false, plane));
+      std::ostringstream problems;
+      for (const std::string& problem : check(d)) problems << "\n    " << problem;
+      EXPECT_TRUE(problems.str().empty()) << d.what << problems.str();
+      const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                                   static_cast<int>(d.curves.size()), "5");
+      ASSERT_NE(sketch, 0) << nk_last_error();
+      EXPECT_LE(largestTolerance(nk::findRecord(sketch)->shape), 1e-6) << d.what;
+      nk_release(sketch);
+    }
+}
+
 uint64_t envNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
@@ -1299,7 +1501,132 @@ TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
     if (only != UINT64_MAX && k != only) continue;
     const Params params = randomCase(seed, k);
     const Drawing drawing = makeDrawing(params);
-    const std::vector<std::string> problems = check(drawing);
+    // The mesher leaves bare a few faces with a cusp where curves cross
+    // within the merge distance (4 of these 400, as before the touch
+    // stage): a fault of the mesh, told apart from the regions here.
+    const std::vector<std::string> problems = check(drawing, false);
+    if (problems.empty()) continue;
+    ++failed;
+    ++failedBy[std::string(kindName(params.kind)) + ", " + contactName(params.contact)];
+    if (shown++ < 40) {
+      std::ostringstream text;
+      text << "seed " << seed << " case " << k << ": " << drawing.what;
+      for (const std::string& problem : problems) text << "\n    " << problem;
+      ADD_FAILURE() << text.str();
+    }
+  }
+  std::ostringstream summary;
+  for (const auto& [what, n] : failedBy) summary << "\n  " << what << ": " << n;
+  EXPECT_EQ(failed, 0) << "of " << count << " drawings (seed " << seed << ")" << summary.str();
+}
+
+// A drawing whose contact lies in the bands around the merge distance that
+// the draws above leave out: crossing by 1e-6 to 2e-5 mm, or apart by 1e-6
+// to 5e-6 mm, of every kind on every plane.
+Params bandCase(uint64_t seed, uint64_t k) {
+  Draw random(seed * 1000003 + k);
+  Params p = randomParams(random);
+  const bool crossing = random.below(2);
+  p.contact = crossing ? Contact::Crossing : Contact::Apart;
+  p.moved = crossing ? -random.logBetween(1e-6, 2e-5) : random.logBetween(1e-6, 5e-6);
+  return p;
+}
+
+// Every region of the drawing pushed 7 mm as a join onto and a cut from the
+// body of the other regions' prisms: the join holds the whole drawing's
+// prism, the cut leaves the body as it was. Volumes are the oracle's areas
+// times 7. Empty when right.
+std::vector<std::string> joinsAndCuts(const Drawing& d) {
+  std::vector<std::string> problems;
+  const Expected want = expect(d);
+  const int sketch = nk_sketch(d.plane.values.data(), d.curves.data(),
+                               static_cast<int>(d.curves.size()), "7");
+  if (!sketch) return {std::string("no sketch: ") + nk_last_error()};
+  const nk::ShapeRecord* record = nk::findRecord(sketch);
+  const gp_Vec push = PlaneFrame(d.plane).n * 7;
+  const double vector[3] = {push.X(), push.Y(), push.Z()};
+  std::vector<int> prisms;
+  std::vector<double> areas;
+  for (size_t f = 0; f < record->faces.size(); ++f) {
+    const int prism = nk_extrude(sketch, record->faceNames[f].c_str(), vector, "8", "");
+    if (!prism) {
+      problems.push_back(record->faceNames[f] + ": push refused: " + nk_last_error());
+      continue;
+    }
+    prisms.push_back(prism);
+    areas.push_back(faceArea(record->faces[f]));
+  }
+  const size_t n = prisms.size();
+  // The fuse of prisms [from, to), or 0 when there are none or it fails.
+  std::vector<int> made;
+  const auto fuse = [&](int a, int b) {
+    if (!a || !b) return a ? a : b;
+    const int h = nk_boolean(a, b, 0);
+    if (h) made.push_back(h);
+    return h;
+  };
+  std::vector<int> before(n + 1, 0), after(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) before[i + 1] = fuse(before[i], prisms[i]);
+  for (size_t i = n; i-- > 0;) after[i] = fuse(after[i + 1], prisms[i]);
+  const double whole = double(7 * want.unionArea);
+  const double slack = 1e-7 * whole + 7 * double(want.tolerance) + 7 * 2 * double(want.tinyArea);
+  for (size_t i = 0; n > 1 && i < n; ++i) {
+    const std::string& name = record->faceNames[i];
+    const int others = fuse(before[i], after[i + 1]);
+    if (!others) {
+      problems.push_back(name + ": the other regions' prisms do not join: " + nk_last_error());
+      continue;
+    }
+    const double rest = whole - 7 * areas[i];
+    const struct {
+      const char* how;
+      int op;
+      double volume;
+    } uses[] = {{"join", 0, whole}, {"cut", 1, rest}};
+    for (const auto& use : uses) {
+      const int result = nk_boolean(others, prisms[i], use.op);
+      std::ostringstream text;
+      text.precision(10);
+      if (!result) {
+        text << name << " as a " << use.how << ": " << nk_last_error();
+      } else if (!BRepCheck_Analyzer(nk::findRecord(result)->shape, Standard_True).IsValid()) {
+        text << name << " as a " << use.how << ": an invalid solid";
+      } else if (!(std::fabs(nk_volume(result) - use.volume) <= slack)) {
+        text << name << " as a " << use.how << ": volume " << nk_volume(result) << ", not "
+             << use.volume;
+      }
+      if (!text.str().empty()) {
+        text << " (the prism's largest tolerance "
+             << largestTolerance(nk::findRecord(prisms[i])->shape) << " mm)";
+        problems.push_back(text.str());
+      }
+      nk_release(result);
+    }
+  }
+  for (int h : made) nk_release(h);
+  for (int prism : prisms) nk_release(prism);
+  nk_release(sketch);
+  return problems;
+}
+
+// Run by hand (--gtest_also_run_disabled_tests, NV_BAND_CASES and
+// NV_TOUCH_SEED): it still finds drawings wrong in these bands (29 of 300
+// at seed 40): regions within twice the merge distance, where the
+// intersection takes curves for meeting and loses slivers; joins and cuts
+// of prisms a few microns apart that lose material or fail; and faces
+// with a cusp the mesher leaves bare.
+TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
+  const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
+  const uint64_t count = envNumber("NV_BAND_CASES", 60);
+  const uint64_t only = envNumber("NV_TOUCH_CASE", UINT64_MAX);
+  std::map<std::string, int> failedBy;
+  int failed = 0, shown = 0;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (only != UINT64_MAX && k != only) continue;
+    const Params params = bandCase(seed, k);
+    const Drawing drawing = makeDrawing(params);
+    std::vector<std::string> problems = check(drawing);
+    if (problems.empty()) problems = joinsAndCuts(drawing);
     if (problems.empty()) continue;
     ++failed;
     ++failedBy[std::string(kindName(params.kind)) + ", " + contactName(params.contact)];
@@ -1316,3 +1643,4 @@ TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
 }
 
 }  // namespace
+
