@@ -162,6 +162,14 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
   if (target.empty()) return;
   const nk::ReleaseFreeMemoryAtEnd release;  // the export meshes' and the writer's memory
 
+  // The report of success is made before the file is written: once the file
+  // stands, memory running out must not tell the user it was not written.
+  std::string text = "Exported " + fileNameOf(target);
+  const int n = static_cast<int>(bodies.size());
+  if (n < total) {
+    text += ": " + std::to_string(n) + " of " + std::to_string(total) + " objects";
+    if (ids.empty()) text += " (hidden ones left out)";
+  }
   auto write = [&](const std::string& file) {
     std::vector<BodyMesh> meshes;
     meshes.reserve(bodies.size());
@@ -172,13 +180,15 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
     host->warn(*failure);
     return;
   }
-  std::string text = "Exported " + fileNameOf(target);
-  const int n = static_cast<int>(bodies.size());
-  if (n < total) {
-    text += ": " + std::to_string(n) + " of " + std::to_string(total) + " objects";
-    if (ids.empty()) text += " (hidden ones left out)";
+  // The message takes its place without allocating. Should memory run out
+  // while the status bar is told or the clearing timer is set, the file
+  // still stands: the message shows at the status bar's next refresh and
+  // stays until the next one replaces it.
+  message.swap(text);
+  try {
+    showMessage(kFlashSeconds);
+  } catch (const std::bad_alloc&) {
   }
-  flash(text, kFlashSeconds);
 }
 
 }  // namespace nv
