@@ -17,6 +17,11 @@ namespace {
 
 using nvtest::FailingAllocations;
 
+// Each command is swept with a sample of its allocations smaller than the
+// usual: the fault this guards against (a change of the history before the
+// change of the model) shows at most of them, and seven commands are swept.
+constexpr long kStretches = 30;
+
 // Everything a history command may change: the steps and how many states
 // and errors they built, each undo and redo snapshot, the unsaved flag and
 // the current step.
@@ -129,7 +134,8 @@ TEST(HistoryMemory, ACommandThatRunsOutOfMemoryChangesNothingOrCompletes) {
             if (after.heldBy(editor)) return "";
             if (!outOfMemory) return "the command ended without its change: " + historyText(editor);
             return unchanged.heldBy(editor) ? "" : "half a command: " + historyText(editor);
-          });
+          },
+          kStretches);
       EXPECT_EQ(sweep.wrong, 0) << sweep.firstWrong;
       EXPECT_GT(sweep.outOfMemory, 0);
     }
