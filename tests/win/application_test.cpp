@@ -113,6 +113,7 @@ TEST_F(ShellTest, MemoryRunningOutDuringADragEndsItAndLeavesTheDocumentAlone) {
   } lent{*editor};
   editor->host = &host;
   nvtest::box(*editor);
+  editor->model.nextId = 3;
   editor->view.zoomExtents();
   QCoreApplication::processEvents();
   const auto widgetPoint = [&](nv::V3 point) {
