@@ -206,7 +206,10 @@ class Editor {
   // allocation refused while the file is read and rebuilt) std::bad_alloc,
   // with the editor's document as it was.
   void load(const std::string& text);
-  // An empty, unchanged, untitled model; step ids continue.
+  // An empty, unchanged, untitled model; step ids continue. Memory running
+  // out while the model empties leaves the document and its history as they
+  // were; once it has emptied, the rest of the new document follows, and
+  // memory running out while the change is told leaves it done.
   void clear();
   // Writes `ids`, or every visible solid, as 3MF or binary STL. A failure
   // is a warning and leaves no file; memory running out throws

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,9 @@ using nvtest::FailingAllocations;
 // change of the model) shows at most of them, and seven commands are swept.
 constexpr long kStretches = 30;
 
-// Everything a history command may change: the steps and how many states
-// and errors they built, each undo and redo snapshot, the unsaved flag and
-// the current step.
+// Everything a history command or New may change: the steps and how many
+// states and errors they built, each undo and redo snapshot, the unsaved
+// flag, the current step, the hidden sets and the document's name.
 struct Recorded {
   std::vector<nv::Feature> steps;
   size_t states = 0;
@@ -32,14 +34,18 @@ struct Recorded {
   std::vector<std::vector<nv::Feature>> undo, redo;
   bool dirty = false;
   std::optional<int> current;
+  std::set<int> hiddenBodies, hiddenSketches;
+  std::string path;
 
   explicit Recorded(const nv::Editor& e)
       : steps(e.model.features), states(e.model.states.size()), errors(e.model.errors), undo(e.undoStack),
-        redo(e.redoStack), dirty(e.dirty), current(e.currentStep) {}
+        redo(e.redoStack), dirty(e.dirty), current(e.currentStep), hiddenBodies(e.hiddenBodies),
+        hiddenSketches(e.hiddenSketches), path(e.path) {}
   // Whether the editor holds what was recorded, compared in place.
   bool heldBy(const nv::Editor& e) const {
     return e.model.features == steps && e.model.states.size() == states && e.model.errors == errors &&
-           e.undoStack == undo && e.redoStack == redo && e.dirty == dirty && e.currentStep == current;
+           e.undoStack == undo && e.redoStack == redo && e.dirty == dirty && e.currentStep == current &&
+           e.hiddenBodies == hiddenBodies && e.hiddenSketches == hiddenSketches && e.path == path;
   }
 };
 
@@ -105,6 +111,8 @@ TEST(HistoryMemory, ACommandThatRunsOutOfMemoryChangesNothingOrCompletes) {
       while (editor.undoStack.size() < nv::Editor::kUndoLimit) editor.undoStack.push_back(editor.model.features);
     }
     editor.currentStep = 3;
+    editor.hiddenSketches = {1};
+    editor.path = "block";
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +193,40 @@ TEST(HistoryMemory, ARefusedUndoKeepsEveryStepReachable) {
   EXPECT_TRUE(undone.heldBy(editor)) << historyText(editor);
   editor.redo();
   EXPECT_EQ(editor.model.features, both);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose timeline runs out of memory while the change is told.
+struct ShortTimeline : nvtest::FakeHost {
+  bool shortOfMemory = false;
+  void historyChanged() override {
+    if (shortOfMemory) throw std::bad_alloc();
+    FakeHost::historyChanged();
+  }
+};
+
+// New with memory running out as the panels are told of the empty model:
+// the new document is whole by then (no steps, no history, no hidden ids,
+// untitled and unchanged), so no old name stays for a save to overwrite.
+TEST(HistoryMemory, ANewToldShortOfMemoryIsWholeNonetheless) {
+  ShortTimeline host;
+  nv::Editor editor(host);
+  blockWithHistory(editor);
+  editor.hiddenSketches = {1};
+  editor.path = "block";
+  editor.dirty = true;
+  host.shortOfMemory = true;
+  EXPECT_THROW(editor.clear(), std::bad_alloc);
+  host.shortOfMemory = false;
+  EXPECT_TRUE(editor.model.features.empty());
+  EXPECT_TRUE(editor.undoStack.empty() && editor.redoStack.empty());
+  EXPECT_TRUE(editor.hiddenSketches.empty());
+  EXPECT_EQ(editor.path, "");
+  EXPECT_FALSE(editor.dirty);
+  EXPECT_FALSE(editor.currentStep);
 }
 
 }  // namespace
