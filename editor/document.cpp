@@ -10,6 +10,7 @@
 #include "model/threemf.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -119,6 +120,19 @@ void Editor::clear() {
   nk::ReleaseFreeMemoryAtEnd release;  // the old model's memory
   release.giveBackAsFreed();
   activeTool->cancel();
+  // The model empties first, all or nothing, with its change callback held
+  // back; the history, the hidden sets, the name and the flag follow by
+  // steps that cannot fail, and only then is everyone told. A New that runs
+  // out of memory on the way keeps the document and its undo history whole.
+  // The next id stays: steps of the new model continue after the old ones.
+  std::function<void()> tell = std::exchange(model.onChange, nullptr);
+  try {
+    model.setFeatures({});
+  } catch (...) {
+    model.onChange = std::move(tell);
+    throw;
+  }
+  model.onChange = std::move(tell);
   undoStack.clear();
   redoStack.clear();
   // A typed value must not edit a step of the new model.
@@ -126,10 +140,9 @@ void Editor::clear() {
   lastDistance.reset();
   hiddenBodies.clear();
   hiddenSketches.clear();
-  // The next id stays: steps of the new model continue after the old ones.
-  model.setFeatures({});
   path.clear();
   dirty = false;
+  if (model.onChange) model.onChange();
 }
 
 void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
@@ -162,6 +175,14 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
   if (target.empty()) return;
   const nk::ReleaseFreeMemoryAtEnd release;  // the export meshes' and the writer's memory
 
+  // The report of success is made before the file is written: once the file
+  // stands, memory running out must not tell the user it was not written.
+  std::string text = "Exported " + fileNameOf(target);
+  const int n = static_cast<int>(bodies.size());
+  if (n < total) {
+    text += ": " + std::to_string(n) + " of " + std::to_string(total) + " objects";
+    if (ids.empty()) text += " (hidden ones left out)";
+  }
   auto write = [&](const std::string& file) {
     std::vector<BodyMesh> meshes;
     meshes.reserve(bodies.size());
@@ -172,13 +193,15 @@ void Editor::exportSolids(bool as3mf, const std::vector<int>& ids) {
     host->warn(*failure);
     return;
   }
-  std::string text = "Exported " + fileNameOf(target);
-  const int n = static_cast<int>(bodies.size());
-  if (n < total) {
-    text += ": " + std::to_string(n) + " of " + std::to_string(total) + " objects";
-    if (ids.empty()) text += " (hidden ones left out)";
+  // The message takes its place without allocating. Should memory run out
+  // while the status bar is told or the clearing timer is set, the file
+  // still stands: the message shows at the status bar's next refresh and
+  // stays until the next one replaces it.
+  message.swap(text);
+  try {
+    showMessage(kFlashSeconds);
+  } catch (const std::bad_alloc&) {
   }
-  flash(text, kFlashSeconds);
 }
 
 }  // namespace nv

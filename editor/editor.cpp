@@ -140,8 +140,23 @@ double Editor::sceneRadius() const {
 }
 
 void Editor::pushUndo() {
-  undoStack.push_back(model.features);
-  if (undoStack.size() > kUndoLimit) undoStack.erase(undoStack.begin());
+  std::vector<Feature> before = model.features;
+  makeRoomForUndo();
+  recordUndo(std::move(before));
+}
+
+void Editor::makeRoomForOneMore(std::vector<std::vector<Feature>>& stack) {
+  if (stack.size() == stack.capacity()) stack.reserve(std::max<size_t>(8, 2 * stack.size()));
+}
+
+void Editor::makeRoomForUndo() {
+  // A full stack makes its room by dropping its oldest snapshot.
+  if (undoStack.size() < kUndoLimit) makeRoomForOneMore(undoStack);
+}
+
+void Editor::recordUndo(std::vector<Feature> before) noexcept {
+  if (undoStack.size() >= kUndoLimit) undoStack.erase(undoStack.begin(), undoStack.end() - (kUndoLimit - 1));
+  undoStack.push_back(std::move(before));
   redoStack.clear();
   dirty = true;
 }

@@ -104,6 +104,7 @@ class Editor {
   // Half the diagonal of modelBounds, at least 50.
   double sceneRadius() const;
   // A snapshot of the step list before a change: redo emptied, dirty set.
+  // Memory running out leaves the stacks and the flag as they were.
   void pushUndo();
   // The model-change callback: selection and fit result dropped, re-hover,
   // refresh, history changed.
@@ -112,6 +113,12 @@ class Editor {
   void clearFitResult();
 
   // ---- history commands ----
+  // Each command that changes the step list (a new, changed, deleted or
+  // suppressed step, undo, redo) is all or nothing: when memory runs out on
+  // the way (std::bad_alloc), the steps, the undo and redo stacks and the
+  // unsaved flag stay as they were. The model's change callback runs once
+  // the history matches the new list; memory running out there leaves the
+  // command done.
   // The model's next step id, incremented: every new step takes its id here.
   // None (with a message) when the next id is the largest int, as a file may
   // carry it, so that taking it would leave no id after it.
@@ -170,6 +177,11 @@ class Editor {
   void mouseDrag(const MouseEvent& event);
   void mouseUp(const MouseEvent& event);
   void mouseLeave();
+  // Memory ran out in the middle of what the user was doing: the active
+  // tool starts over, its unfinished input and any press or drag dropped,
+  // never committed, and the typed text is emptied. The document is left as
+  // it is; the caller refreshes once memory allows.
+  void abandonInput();
   // Shows the context menu for what is under the cursor.
   void rightClick(const MouseEvent& event);
   // True when the editor handled the key.
@@ -194,19 +206,37 @@ class Editor {
   // allocation refused while the file is read and rebuilt) std::bad_alloc,
   // with the editor's document as it was.
   void load(const std::string& text);
-  // An empty, unchanged, untitled model; step ids continue.
+  // An empty, unchanged, untitled model; step ids continue. Memory running
+  // out while the model empties leaves the document and its history as they
+  // were; once it has emptied, the rest of the new document follows, and
+  // memory running out while the change is told leaves it done.
   void clear();
   // Writes `ids`, or every visible solid, as 3MF or binary STL. A failure
   // is a warning and leaves no file; memory running out throws
-  // std::bad_alloc, leaving no file either.
+  // std::bad_alloc, leaving no file either. Once the file is written,
+  // nothing throws: its report is shown as far as memory allows.
   void exportSolids(bool as3mf, const std::vector<int>& ids);
 
  private:
+  // Runs `change`, a change of the model that is all or nothing, as a
+  // command of the history: the list before it becomes the newest undo
+  // snapshot (the oldest dropped beyond kUndoLimit), the redo stack empties,
+  // the document counts as changed and `current`, when given, becomes the
+  // current step, all only once the change has succeeded.
+  void changeSteps(const std::function<void()>& change, std::optional<int> current = std::nullopt);
+  // Room in `stack` for one more snapshot, so that adding it cannot fail.
+  static void makeRoomForOneMore(std::vector<std::vector<Feature>>& stack);
+  // Room for the next undo snapshot, which recordUndo then adds.
+  void makeRoomForUndo();
+  // The undo snapshot added after makeRoomForUndo; redo emptied, dirty set.
+  void recordUndo(std::vector<Feature> before) noexcept;
   // Undo and redo: the last snapshot of `from` becomes the step list, the
   // current list goes onto `to`.
   void swapHistory(std::vector<std::vector<Feature>>& from, std::vector<std::vector<Feature>>& to);
   // A step that may go in: every number finite; otherwise a beep.
   bool acceptable(const Feature& step);
+  // Shows `message` as it stands, as flash does.
+  void showMessage(double seconds);
   // Flashes the model's error for the step, when it has one.
   void flashError(int id);
   // After a change of the hidden sets: dirty, fit result dropped, refresh,

@@ -4,9 +4,32 @@
 #include "model/number_text.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace nv {
+
+namespace {
+
+// Runs `change` with the model's change callback held back: whoever the
+// callback tells must see the history already matching the new list. The
+// callback is back in place however `change` ends, and has not run.
+template <class Change>
+void withCallbackHeld(Model& model, Change&& change) {
+  struct Held {
+    Model& model;
+    std::function<void()> callback;
+    ~Held() { model.onChange = std::move(callback); }
+  } held{model, std::exchange(model.onChange, nullptr)};
+  change();
+}
+
+void tellChanged(Model& model) {
+  if (model.onChange) model.onChange();
+}
+
+}  // namespace
 
 std::optional<int> Editor::takeStepId() {
   // Taking the largest int would leave no next id to move on to.
@@ -28,17 +51,32 @@ void Editor::flashError(int id) {
   if (it != model.errors.end()) flash(it->second, kFlashSeconds);
 }
 
+void Editor::changeSteps(const std::function<void()>& change, std::optional<int> current) {
+  // What may run out of memory comes first: the snapshot, the room for it,
+  // then the change of the model, which is all or nothing. Only once that
+  // has succeeded do the stacks, the unsaved flag and the current step
+  // follow, by moves that cannot fail.
+  std::vector<Feature> before = model.features;
+  makeRoomForUndo();
+  withCallbackHeld(model, change);
+  recordUndo(std::move(before));
+  if (current) currentStep = current;
+  tellChanged(model);
+}
+
 bool Editor::commitFeature(const Feature& step) {
   if (!acceptable(step)) return false;
-  pushUndo();
-  model.addFeature(step);
-  currentStep = step.id;
+  changeSteps([&] { model.addFeature(step); }, step.id);
   flashError(step.id);
   return true;
 }
 
 void Editor::flash(const std::string& text, double seconds) {
   message = text;
+  showMessage(seconds);
+}
+
+void Editor::showMessage(double seconds) {
   const int serial = ++flashSerial;
   host->statusChanged();
   if (seconds > 0) {
@@ -52,15 +90,13 @@ void Editor::flash(const std::string& text, double seconds) {
 
 bool Editor::updateFeature(const Feature& step) {
   if (!acceptable(step)) return false;
-  pushUndo();
-  model.replaceFeature(step);
+  changeSteps([&] { model.replaceFeature(step); });
   flashError(step.id);
   return true;
 }
 
 void Editor::deleteStep(int id) {
-  pushUndo();
-  model.deleteFeature(id);
+  changeSteps([&] { model.deleteFeature(id); });
 }
 
 void Editor::undo() { swapHistory(undoStack, redoStack); }
@@ -78,11 +114,15 @@ void Editor::swapHistory(std::vector<std::vector<Feature>>& from,
   activeTool->cancel();
   // That commit was a new change and has ended the redo history.
   if (from.empty()) return;
-  std::vector<Feature> snapshot = std::move(from.back());
+  // The snapshot moves between the stacks only once the model has taken it:
+  // memory running out on the way leaves both stacks as they were.
+  std::vector<Feature> current = model.features;
+  makeRoomForOneMore(to);
+  withCallbackHeld(model, [&] { model.setFeatures(from.back()); });
+  to.push_back(std::move(current));
   from.pop_back();
-  to.push_back(model.features);
-  model.setFeatures(snapshot);
   dirty = true;
+  tellChanged(model);
 }
 
 void Editor::addSketchShape(const Plane& plane, const std::optional<ShapeRef>& attach,
@@ -128,14 +168,15 @@ bool Editor::setLiveValue(int kind, double value) {
   const Feature* step = model.findFeature(*currentStep);
   if (!step || step->kind != kind) return false;
   Feature copy = *step;
+  copy.distance = kind == kPushPull && step->distance < 0 ? -std::abs(value) : value;
+  const bool updated = updateFeature(copy);
+  // Remembered once the edit went through or was refused, not when memory ran out.
   if (kind == kPushPull) {
-    copy.distance = step->distance < 0 ? -std::abs(value) : value;
     lastDistance = copy.distance;
   } else {
-    copy.distance = value;
     lastValues[kind] = value;
   }
-  return updateFeature(copy);
+  return updated;
 }
 
 std::string Editor::liveValueText(int kind) const {

@@ -71,6 +71,16 @@ void Editor::mouseUp(const MouseEvent& event) {
   refresh();
 }
 
+void Editor::abandonInput() {
+  typedText.clear();
+  // A release still to come must not finish the drag as a click.
+  activeTool->pressPoint.reset();
+  activeTool->dragged = false;
+  // Activating again starts the tool over; unlike a cancel or a switch of
+  // tools, it commits nothing.
+  activeTool->activate();
+}
+
 void Editor::mouseLeave() {
   view.mousePoint.reset();
   host->redraw();

@@ -98,7 +98,15 @@ bool saveDocument(bool saveAs) {
 void newDocument() {
   nv::Editor* editor = App::editor;
   if (!editor || !confirmDiscard()) return;
-  editor->clear();
+  try {
+    editor->clear();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out once the editor's document was new (only the panels
+    // were still to be told): the old file's path must not stay with it, or
+    // a save would write the empty model over that file.
+    if (editor->model.features.empty() && editor->undoStack.empty() && !editor->dirty) App::documentPath.clear();
+    throw;
+  }
   App::documentPath.clear();
   updateTitle();
   resetCamera(editor->view);

@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <new>
+
 namespace win {
 
 std::uint64_t timerCounter = 1;
@@ -62,8 +64,14 @@ void WinHost::showMenu(const std::vector<nv::MenuItem>& items) {
   for (const nv::MenuItem& item : popupItems) labels << widen(item.label);
   const int chosen = dialogs().choosePopupEntry(labels);
   if (chosen >= 0) onCommand(300 + chosen);
-  // The pointer came back from the menu, maybe elsewhere, without moving in the view.
-  rehoverView();
+  // The pointer came back from the menu, maybe elsewhere, without moving in
+  // the view. The chosen entry has done its work (an export's file stands):
+  // memory running out for the hover must not report it as failed, and the
+  // pointer's next move hovers anyway.
+  try {
+    rehoverView();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 std::string WinHost::askSavePath(const std::string& defaultName, const std::string& extension) {

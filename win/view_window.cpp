@@ -226,6 +226,16 @@ void ViewWindow::dropLostDrags(Qt::MouseButtons held) {
   if (!(held & Qt::MiddleButton)) middleDragging = false;
 }
 
+void ViewWindow::forgetDrags() {
+  leftButtonDown = false;
+  middleDragging = false;
+}
+
+void abandonViewGesture() {
+  if (App::view) App::view->forgetDrags();
+  if (App::editor) App::editor->abandonInput();
+}
+
 void ViewWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus();

@@ -23,6 +23,10 @@ class ViewWindow : public QOpenGLWidget {
   // Object name "NorvaleView"; a compatibility context with 24 depth bits and 4 samples.
   explicit ViewWindow(QWidget* parent);
 
+  // Forgets a press or drag in progress: the button's release, when it
+  // comes, reaches the editor as nothing, and moves are hovers again.
+  void forgetDrags();
+
  protected:
   void paintGL() override;
   void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +63,12 @@ nv::MouseEvent mouseEventFromPoint(const QWidget& view, QPointF point, int click
 // there, or learns that it is outside the view: after a popup menu took the
 // pointer, so that nothing stays lit from before the menu.
 void rehoverView();
+
+// Memory ran out in the middle of an event: whatever the user was doing in
+// the view ends, the tool starting over with nothing committed
+// (nv::Editor::abandonInput) and the view's press or drag forgotten. Nothing
+// is redrawn here.
+void abandonViewGesture();
 
 // What a key pressed in the view means to the editor: Backspace, Return,
 // Escape, the arrows and Delete as commands (Ctrl set while Ctrl or Alt is

@@ -261,10 +261,10 @@ TEST_F(Export, AWriteThatFailsWarns) {
 }
 
 // Memory refused at any allocation of an export (that one only, or that
-// and every later one): the export throws std::bad_alloc or warns, or
-// reports the very file an export with memory to spare writes. A file it
-// leaves is that file, never a cube meshed to less or to nothing; one that
-// warns leaves none.
+// and every later one): the export throws std::bad_alloc or warns, leaving
+// no file, or writes the very file an export with memory to spare writes and
+// reports it, never a cube meshed to less or to nothing, and never a whole
+// file with std::bad_alloc after it.
 TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
   nvtest::cubeAt(editor, 1, 0, 0);
   using nvtest::FailingAllocations;
@@ -289,18 +289,15 @@ TEST_F(Export, AnExportThatRunsOutOfMemoryWritesTheWholeFileOrNone) {
         ASSERT_FALSE(nv::readFile(host.savePath + ".tmp", bytes));
         const bool written = nv::readFile(host.savePath, bytes);
         if (written) {
+          // A file that stands is reported as written, and only so.
           ASSERT_EQ(bytes, whole);
+          ASSERT_FALSE(outOfMemory) << "a whole file reported as not written";
+          ASSERT_TRUE(host.warnings.empty());
+          ASSERT_EQ(editor.message, "Exported " + name);
         } else {
           ASSERT_TRUE(editor.message.empty());
-        }
-        if (!host.warnings.empty()) {
-          ASSERT_FALSE(written);
-        }
-        if (outOfMemory || !host.warnings.empty()) {
+          ASSERT_TRUE(outOfMemory || !host.warnings.empty());
           ++failed;
-        } else {
-          ASSERT_TRUE(written);
-          ASSERT_EQ(editor.message, "Exported " + name);
         }
       }
     }

@@ -232,15 +232,14 @@ long countInACopy(const std::function<void()>& operation) {
 }
 
 // The allocations a sampled sweep of `count` refuses besides the first and
-// the last: one drawn at random from each of kSampled equal stretches
+// the last: one drawn at random from each of `stretches` equal stretches
 // between them, from a fixed seed so that every run refuses the same.
-constexpr long kSampled = 150;
-std::vector<long> chooseSample(long count) {
+std::vector<long> chooseSample(long count, long stretches) {
   std::vector<long> chosen{0};
   std::mt19937_64 draw(20261218);
   const long inner = count - 2;  // the allocations between the first and the last
-  for (long k = 0; k < kSampled && inner > 0; ++k) {
-    const long from = 1 + inner * k / kSampled, to = 1 + inner * (k + 1) / kSampled;
+  for (long k = 0; k < stretches && inner > 0; ++k) {
+    const long from = 1 + inner * k / stretches, to = 1 + inner * (k + 1) / stretches;
     if (to > from) chosen.push_back(from + static_cast<long>(draw() % static_cast<unsigned long>(to - from)));
   }
   return chosen;
@@ -329,7 +328,7 @@ long allocationCount(FailingAllocations::Kind kind) { return made[kind]; }
 
 RefusalSweep refuseEachInTurn(FailingAllocations::Refused which, FailingAllocations::Kind kind,
                               const std::function<void()>& operation,
-                              const std::function<std::string(bool outOfMemory)>& check) {
+                              const std::function<std::string(bool outOfMemory)>& check, long stretches) {
   RefusalSweep result;
   onlyOne = which == FailingAllocations::kOnlyThatOne;
   chosenKind = kind;
@@ -341,7 +340,7 @@ RefusalSweep refuseEachInTurn(FailingAllocations::Refused which, FailingAllocati
       result.firstWrong = "the copy that counts the allocations did not say how many";
       return result;
     }
-    chosen = chooseSample(count);
+    chosen = chooseSample(count, stretches);
     sample = chosen.data();
     sampleEnd = chosen.data() + chosen.size();
     tailFrom = count - 1;  // the last, and any past it where this run makes more

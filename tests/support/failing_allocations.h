@@ -65,11 +65,12 @@ struct RefusalSweep {
 // there is the first wrong one when not "".
 //
 // The allocations chosen: the first, the last, and one drawn from each of
-// 150 equal stretches between them (a fixed seed: the same every run), as
-// a copy of the process run first with memory to spare counts them. With
+// `stretches` equal stretches between them (a fixed seed: the same every
+// run), as a copy of the process run first with memory to spare counts
+// them; fewer stretches for an operation swept in many variants. With
 // NORVALE_EXHAUSTIVE_OOM=1 in the environment, every one in turn.
 RefusalSweep refuseEachInTurn(FailingAllocations::Refused refused, FailingAllocations::Kind kind,
                               const std::function<void()>& operation,
-                              const std::function<std::string(bool outOfMemory)>& check);
+                              const std::function<std::string(bool outOfMemory)>& check, long stretches = 150);
 
 }  // namespace nvtest
