@@ -1619,10 +1619,11 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
 
 // Drawings of the band whose sliver regions (a crescent a few microns wide
 // where two curves all but touch) the full intersection lost from a join
-// with their neighbours; run as glued solids that share faces they join and
-// cut whole.
-TEST(SketchTouch, SliverRegionsJoinAndCutWhole) {
-  for (const uint64_t k : {144, 170}) {
+// with their neighbours (cases 144, 170), or whose cusp faces the mesher
+// left bare in the sketch (281); each region is right, shows, and joins
+// and cuts whole.
+TEST(SketchTouch, SliverRegionsShowAndJoinAndCutWhole) {
+  for (const uint64_t k : {144, 170, 281}) {
     const Drawing drawing = makeDrawing(bandCase(40, k));
     std::vector<std::string> problems = check(drawing);
     if (problems.empty()) problems = joinsAndCuts(drawing);
@@ -1633,12 +1634,13 @@ TEST(SketchTouch, SliverRegionsJoinAndCutWhole) {
 }
 
 // Run by hand (--gtest_also_run_disabled_tests, NV_BAND_CASES and
-// NV_TOUCH_SEED): it still finds drawings wrong in these bands (27 of 300
+// NV_TOUCH_SEED): it still finds drawings wrong in these bands (26 of 300
 // at seed 40): regions within twice the merge distance, where the
 // intersection takes curves for meeting and loses slivers (13); joins and
 // cuts of prisms a few microns apart that fail, or once lose material
-// unseen (9); and faces with a cusp the mesher leaves bare (7, 2 of them
-// in drawings with wrong regions).
+// unseen (10); and faces the mesher leaves bare where two boundaries all
+// but touch at no vertex, or at one whose edges part too steeply for a
+// cusp (5, 2 of them in drawings with wrong regions).
 TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
   const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
   const uint64_t count = envNumber("NV_BAND_CASES", 60);
