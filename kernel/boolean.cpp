@@ -80,19 +80,14 @@ int nk_boolean(int a, int b, int op) {
     if (!first || !second) return 0;
 
     // Solids that only share faces (the prisms of neighbouring regions of
-    // one drawing) can make the full intersection lose one of them where a
-    // region is a sliver a few microns wide between two near-tangent
-    // curves. Such a result fails the check below; the same solids run as
-    // glued (shared faces taken as shared, nothing intersected) give the
-    // right one, which is taken only when it passes the same check and the
-    // two share no material (a glued run of solids that overlap leaves the
-    // overlap unresolved).
-    TopoDS_Shape combined;
-    double volume = 0;
-    bool empty = true;
-    NameMap carried;
+    // one drawing) can make the full intersection lose one of them, or
+    // leave an unsound solid, where a region is a sliver a few microns wide
+    // between two near-tangent curves. Such a result fails the checks
+    // below; the same solids run as glued (shared faces taken as shared,
+    // nothing intersected) give the right one, which is taken only when it
+    // passes the same checks and the two share no material (a glued run of
+    // solids that overlap leaves the overlap unresolved).
     const Fallback fallback = fallbackFor({first, second});
-    bool found = false;
     for (const BOPAlgo_GlueEnum glue : {BOPAlgo_GlueOff, BOPAlgo_GlueFull}) {
       if (glue != BOPAlgo_GlueOff && op == 2) break;
       Run attempt = run(first->shape, second->shape, op, glue);
@@ -103,29 +98,24 @@ int nk_boolean(int a, int b, int op) {
       // both, so nothing means it lost them (a prism about as thin as the
       // fuzzy value). Whatever is left must keep what the operation keeps
       // of each input, and anything but nothing must be a sound solid.
-      const bool none = !hasFace(shape);
-      if (none && op == 0 && (hasFace(first->shape) || hasFace(second->shape))) continue;
-      const double measured = none ? 0 : volumeOf(shape);
-      if (!possibleResult(op, first->shape, second->shape, shape, measured)) continue;
+      const bool empty = !hasFace(shape);
+      if (empty && op == 0 && (hasFace(first->shape) || hasFace(second->shape))) continue;
+      const double volume = empty ? 0 : volumeOf(shape);
+      if (!possibleResult(op, first->shape, second->shape, shape, volume)) continue;
       if (glue != BOPAlgo_GlueOff && !shareNoMaterial(first->shape, second->shape)) continue;
       // The object's names go first, so a face both inputs name keeps the
       // winner of setName's rule.
+      NameMap carried;
       const Handle(BRepTools_History) history = attempt.operation->History();
       carryNames(*first, history, carried);
       carryNames(*second, history, carried);
-      combined = shape;
-      volume = measured;
-      empty = none;
-      found = true;
-      break;
+      attempt.operation.reset();
+      if (empty) return storeRecord(buildShapeRecord(shape, carried, "0", nullptr, fallback));
+      std::unique_ptr<ShapeRecord> record =
+          mergedRecord(shape, volume, carried, fallback, "boolean failed");
+      if (record) return storeRecord(std::move(record));
     }
-    if (!found) {
-      setLastError("boolean failed");
-      return 0;
-    }
-    if (empty) return storeRecord(buildShapeRecord(combined, carried, "0", nullptr, fallback));
-    std::unique_ptr<ShapeRecord> record =
-        mergedRecord(combined, volume, carried, fallback, "boolean failed");
-    return record ? storeRecord(std::move(record)) : 0;
+    setLastError("boolean failed");
+    return 0;
   });
 }

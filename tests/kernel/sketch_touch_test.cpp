@@ -1619,11 +1619,11 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
 
 // Drawings of the band whose sliver regions (a crescent a few microns wide
 // where two curves all but touch) the full intersection lost from a join
-// with their neighbours (cases 144, 170), or whose cusp faces the mesher
-// left bare in the sketch (281); each region is right, shows, and joins
-// and cuts whole.
+// with their neighbours (cases 144, 170) or left unsound (149), or whose
+// cusp faces the mesher left bare in the sketch (281); each region is
+// right, shows, and joins and cuts whole.
 TEST(SketchTouch, SliverRegionsShowAndJoinAndCutWhole) {
-  for (const uint64_t k : {144, 170, 281}) {
+  for (const uint64_t k : {144, 149, 170, 281}) {
     const Drawing drawing = makeDrawing(bandCase(40, k));
     std::vector<std::string> problems = check(drawing);
     if (problems.empty()) problems = joinsAndCuts(drawing);
@@ -1634,11 +1634,11 @@ TEST(SketchTouch, SliverRegionsShowAndJoinAndCutWhole) {
 }
 
 // Run by hand (--gtest_also_run_disabled_tests, NV_BAND_CASES and
-// NV_TOUCH_SEED): it still finds drawings wrong in these bands (26 of 300
+// NV_TOUCH_SEED): it still finds drawings wrong in these bands (25 of 300
 // at seed 40): regions within twice the merge distance, where the
 // intersection takes curves for meeting and loses slivers (13); joins and
 // cuts of prisms a few microns apart that fail, or once lose material
-// unseen (10); and faces the mesher leaves bare where two boundaries all
+// unseen (9); and faces the mesher leaves bare where two boundaries all
 // but touch at no vertex, or at one whose edges part too steeply for a
 // cusp (5, 2 of them in drawings with wrong regions).
 TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
