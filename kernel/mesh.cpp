@@ -231,15 +231,18 @@ MeshLists withFills(const MeshLists& lists, const std::vector<HoleFill>& fills, 
   return out;
 }
 
-// A solid's mesh with its flat cusp faces filled anew from their boundaries
-// and the holes the mesher left at cusps closed (see mesh_holes.h); a cusp
-// face the fill cannot cover keeps the mesher's triangles. Other shapes
-// (sketch regions) have open boundaries by nature and are left as they are.
+// A mesh with its flat cusp faces filled anew from their boundaries (see
+// mesh_holes.h) and, for a solid, the holes the mesher left at cusps
+// closed; a cusp face the fill cannot cover keeps the mesher's triangles.
+// Other shapes (sketch regions) have open boundaries by nature, which are
+// left open.
 void closeHoles(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces, double linear,
                 MeshLists& lists) {
-  if (!TopExp_Explorer(shape, TopAbs_SOLID).More()) return;
+  const std::vector<BareFace> bare = cuspFaces(shape, faces, lists);
   const std::vector<HoleFill> fills =
-      holeFills(lists.positions, lists.indices, lists.triangleFace, cuspFaces(shape, faces, lists), linear);
+      TopExp_Explorer(shape, TopAbs_SOLID).More()
+          ? holeFills(lists.positions, lists.indices, lists.triangleFace, bare, linear)
+          : bareFaceFills(lists.positions, bare, linear);
   if (fills.empty()) return;
   std::vector<bool> replaced(faces.size(), false);
   for (const HoleFill& fill : fills) {

@@ -457,4 +457,16 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
   return fills;
 }
 
+std::vector<HoleFill> bareFaceFills(const std::vector<float>& positions,
+                                    const std::vector<BareFace>& bareFaces, double flatness) {
+  if (bareFaces.empty()) return {};
+  const std::vector<uint32_t> welded = weldExact(positions);
+  std::vector<HoleFill> fills;
+  for (const BareFace& bare : bareFaces) {
+    HoleFill fill = bareFaceFill(positions, welded, bare, flatness);
+    if (!fill.corners.empty()) fills.push_back(std::move(fill));
+  }
+  return fills;
+}
+
 }  // namespace nk

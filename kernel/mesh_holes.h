@@ -64,4 +64,10 @@ std::vector<HoleFill> holeFills(const std::vector<float>& positions,
                                 const std::vector<int>& triangleFace,
                                 const std::vector<BareFace>& bareFaces, double flatness);
 
+// The fills of the bare faces alone, each covering its face whole as
+// holeFills fills them, for a mesh that is open by nature (the regions of a
+// sketch), whose open boundary is no hole.
+std::vector<HoleFill> bareFaceFills(const std::vector<float>& positions,
+                                    const std::vector<BareFace>& bareFaces, double flatness);
+
 }  // namespace nk

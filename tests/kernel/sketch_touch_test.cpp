@@ -1557,12 +1557,20 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
     areas.push_back(faceArea(record->faces[f]));
   }
   const size_t n = prisms.size();
-  // The fuse of prisms [from, to), or 0 when there are none or it fails.
+  // The fuses of prisms before and after each: 0 where there are none, -1
+  // where one fuse on the way failed (so that a prism it lost is not left
+  // out of the later fuses unseen).
   std::vector<int> made;
+  std::string fuseError;
   const auto fuse = [&](int a, int b) {
+    if (a < 0 || b < 0) return -1;
     if (!a || !b) return a ? a : b;
     const int h = nk_boolean(a, b, 0);
-    if (h) made.push_back(h);
+    if (!h) {
+      if (fuseError.empty()) fuseError = nk_last_error();
+      return -1;
+    }
+    made.push_back(h);
     return h;
   };
   std::vector<int> before(n + 1, 0), after(n + 1, 0);
@@ -1573,8 +1581,8 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
   for (size_t i = 0; n > 1 && i < n; ++i) {
     const std::string& name = record->faceNames[i];
     const int others = fuse(before[i], after[i + 1]);
-    if (!others) {
-      problems.push_back(name + ": the other regions' prisms do not join: " + nk_last_error());
+    if (others < 0) {
+      problems.push_back(name + ": the other regions' prisms do not join: " + fuseError);
       continue;
     }
     const double rest = whole - 7 * areas[i];
@@ -1609,12 +1617,30 @@ std::vector<std::string> joinsAndCuts(const Drawing& d) {
   return problems;
 }
 
+// Drawings of the band whose sliver regions (a crescent a few microns wide
+// where two curves all but touch) the full intersection lost from a join
+// with their neighbours (cases 144, 170) or left unsound (149), or whose
+// cusp faces the mesher left bare in the sketch (281); each region is
+// right, shows, and joins and cuts whole.
+TEST(SketchTouch, SliverRegionsShowAndJoinAndCutWhole) {
+  for (const uint64_t k : {144, 149, 170, 281}) {
+    const Drawing drawing = makeDrawing(bandCase(40, k));
+    std::vector<std::string> problems = check(drawing);
+    if (problems.empty()) problems = joinsAndCuts(drawing);
+    std::ostringstream text;
+    for (const std::string& problem : problems) text << "\n    " << problem;
+    EXPECT_TRUE(problems.empty()) << "seed 40 case " << k << ": " << drawing.what << text.str();
+  }
+}
+
 // Run by hand (--gtest_also_run_disabled_tests, NV_BAND_CASES and
-// NV_TOUCH_SEED): it still finds drawings wrong in these bands (29 of 300
+// NV_TOUCH_SEED): it still finds drawings wrong in these bands (25 of 300
 // at seed 40): regions within twice the merge distance, where the
-// intersection takes curves for meeting and loses slivers; joins and cuts
-// of prisms a few microns apart that lose material or fail; and faces
-// with a cusp the mesher leaves bare.
+// intersection takes curves for meeting and loses slivers (13); joins and
+// cuts of prisms a few microns apart that fail, or once lose material
+// unseen (9); and faces the mesher leaves bare where two boundaries all
+// but touch at no vertex, or at one whose edges part too steeply for a
+// cusp (5, 2 of them in drawings with wrong regions).
 TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
   const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
   const uint64_t count = envNumber("NV_BAND_CASES", 60);
