@@ -14,6 +14,16 @@ inline SketchCurve sketchLine(int id, double u0, double v0, double u1, double v1
   return SketchCurve{0, id, {u0, v0}, {u1, v1}, {0, 0}};
 }
 
+// The plane through `origin` spanned by the unit axes x and y.
+inline nv::Plane planeOf(nv::V3 origin, nv::V3 x, nv::V3 y) {
+  nv::Plane plane;
+  plane.origin = origin;
+  plane.x = x;
+  plane.y = y;
+  plane.n = cross(x, y);
+  return plane;
+}
+
 inline nv::Plane planeAtHeight(double z) {
   nv::Plane plane;
   plane.origin = {0, 0, z};

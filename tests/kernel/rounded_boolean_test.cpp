@@ -15,15 +15,7 @@
 namespace {
 
 using nvtest::kSame;
-
-nv::Plane planeOf(nv::V3 origin, nv::V3 x, nv::V3 y) {
-  nv::Plane plane;
-  plane.origin = origin;
-  plane.x = x;
-  plane.y = y;
-  plane.n = cross(x, y);
-  return plane;
-}
+using nvtest::planeOf;
 
 // The ground, two axis planes and three slanted ones; the first slanted
 // plane is where a join of a rounding's end used to spin without end.

@@ -1491,20 +1491,19 @@ uint64_t envNumber(const char* name, uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
-  const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
-  const uint64_t count = envNumber("NV_TOUCH_CASES", 400);
+// Draws `count` cases of `seed` (or only the one named by NV_TOUCH_CASE)
+// and fails with the first 40 drawings that `problemsOf` finds wrong, and a
+// count of all of them by kind and contact.
+void expectRightDrawings(uint64_t seed, uint64_t count, Params (*caseOf)(uint64_t, uint64_t),
+                         std::vector<std::string> (*problemsOf)(const Drawing&)) {
   const uint64_t only = envNumber("NV_TOUCH_CASE", UINT64_MAX);
   std::map<std::string, int> failedBy;
   int failed = 0, shown = 0;
   for (uint64_t k = 0; k < count; ++k) {
     if (only != UINT64_MAX && k != only) continue;
-    const Params params = randomCase(seed, k);
+    const Params params = caseOf(seed, k);
     const Drawing drawing = makeDrawing(params);
-    // The mesher leaves bare a few faces with a cusp where curves cross
-    // within the merge distance (4 of these 400, as before the touch
-    // stage): a fault of the mesh, told apart from the regions here.
-    const std::vector<std::string> problems = check(drawing, false);
+    const std::vector<std::string> problems = problemsOf(drawing);
     if (problems.empty()) continue;
     ++failed;
     ++failedBy[std::string(kindName(params.kind)) + ", " + contactName(params.contact)];
@@ -1518,6 +1517,14 @@ TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
   std::ostringstream summary;
   for (const auto& [what, n] : failedBy) summary << "\n  " << what << ": " << n;
   EXPECT_EQ(failed, 0) << "of " << count << " drawings (seed " << seed << ")" << summary.str();
+}
+
+TEST(SketchTouch, RandomDrawingsOfTouchingCurvesGiveRightPushableRegions) {
+  // The mesher leaves bare a few faces with a cusp where curves cross
+  // within the merge distance (4 of these 400, as before the touch
+  // stage): a fault of the mesh, told apart from the regions here.
+  expectRightDrawings(envNumber("NV_TOUCH_SEED", 40), envNumber("NV_TOUCH_CASES", 400),
+                      randomCase, [](const Drawing& drawing) { return check(drawing, false); });
 }
 
 // A drawing whose contact lies in the bands around the merge distance that
@@ -1642,30 +1649,11 @@ TEST(SketchTouch, SliverRegionsShowAndJoinAndCutWhole) {
 // but touch at no vertex, or at one whose edges part too steeply for a
 // cusp (5, 2 of them in drawings with wrong regions).
 TEST(SketchTouch, DISABLED_DrawingsJustPastTheMergeDistanceGiveRegionsThatJoinAndCut) {
-  const uint64_t seed = envNumber("NV_TOUCH_SEED", 40);
-  const uint64_t count = envNumber("NV_BAND_CASES", 60);
-  const uint64_t only = envNumber("NV_TOUCH_CASE", UINT64_MAX);
-  std::map<std::string, int> failedBy;
-  int failed = 0, shown = 0;
-  for (uint64_t k = 0; k < count; ++k) {
-    if (only != UINT64_MAX && k != only) continue;
-    const Params params = bandCase(seed, k);
-    const Drawing drawing = makeDrawing(params);
-    std::vector<std::string> problems = check(drawing);
-    if (problems.empty()) problems = joinsAndCuts(drawing);
-    if (problems.empty()) continue;
-    ++failed;
-    ++failedBy[std::string(kindName(params.kind)) + ", " + contactName(params.contact)];
-    if (shown++ < 40) {
-      std::ostringstream text;
-      text << "seed " << seed << " case " << k << ": " << drawing.what;
-      for (const std::string& problem : problems) text << "\n    " << problem;
-      ADD_FAILURE() << text.str();
-    }
-  }
-  std::ostringstream summary;
-  for (const auto& [what, n] : failedBy) summary << "\n  " << what << ": " << n;
-  EXPECT_EQ(failed, 0) << "of " << count << " drawings (seed " << seed << ")" << summary.str();
+  expectRightDrawings(envNumber("NV_TOUCH_SEED", 40), envNumber("NV_BAND_CASES", 60), bandCase,
+                      [](const Drawing& drawing) {
+                        std::vector<std::string> problems = check(drawing);
+                        return problems.empty() ? joinsAndCuts(drawing) : problems;
+                      });
 }
 
 }  // namespace

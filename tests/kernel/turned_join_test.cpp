@@ -16,16 +16,9 @@
 
 namespace {
 
-const double kPi = std::acos(-1.0);
+using nvtest::planeOf;
 
-nv::Plane planeOf(nv::V3 origin, nv::V3 x, nv::V3 y) {
-  nv::Plane plane;
-  plane.origin = origin;
-  plane.x = x;
-  plane.y = y;
-  plane.n = cross(x, y);
-  return plane;
-}
+const double kPi = std::acos(-1.0);
 
 // The ground, a wall, and two slanted planes off the axes.
 const nv::Plane kPlanes[] = {
