@@ -3,7 +3,6 @@
 // with its error, in the model and in the file opened again. Each model is
 // built in a child process with a limit of CPU time.
 #include "model/model.h"
-#include "model/model_file.h"
 #include "step_fixtures.h"
 #include "support/in_a_child.h"
 
@@ -19,6 +18,7 @@ namespace {
 
 using nv::Feature;
 using nv::Model;
+using nvtest::reopened;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -61,16 +61,6 @@ Model roundedHoles(int kind) {
   const nv::V3 picked = kSecondCentre + nv::V3{0.69, -3.94, -kDepth};
   model.addFeature(nvtest::blend(6, kind, {nvtest::edgeRef(model.states.back(), 2, picked)}, 1));
   return model;
-}
-
-Model reopened(const Model& written) {
-  const std::string text = nv::saveModel(written, {}, {});
-  int nextId = 0;
-  std::vector<Feature> features;
-  nv::loadModel(text, nextId, features, nullptr, nullptr);
-  Model opened;
-  opened.setFeatures(features);
-  return opened;
 }
 
 // 0: the step failed with its error and the body kept both holes, in the

@@ -4,7 +4,6 @@
 // file opened again. Each push that could spin runs in a child process with
 // a time limit.
 #include "model/model.h"
-#include "model/model_file.h"
 #include "step_fixtures.h"
 #include "support/in_a_child.h"
 
@@ -20,6 +19,7 @@ namespace {
 
 using nv::Feature;
 using nv::Model;
+using nvtest::reopened;
 
 // Two slanted planes: on each, one join or another of the bracket's side
 // face once spun without end.
@@ -109,17 +109,6 @@ TEST(RoundedBracketPush, APushTooThinToCombineIsAStepError) {
     // The body stays as the rounding left it.
     EXPECT_EQ(model.states.back().bodies, rounded.states.back().bodies);
   }
-}
-
-// The file as written, opened again.
-Model reopened(const Model& written) {
-  const std::string text = nv::saveModel(written, {}, {});
-  int nextId = 0;
-  std::vector<Feature> features;
-  nv::loadModel(text, nextId, features, nullptr, nullptr);
-  Model opened;
-  opened.setFeatures(features);
-  return opened;
 }
 
 TEST(RoundedBracketPush, TheFileWithTheTinyPushOpensWithThatStepInError) {

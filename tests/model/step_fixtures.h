@@ -3,6 +3,8 @@
 
 #include "kernel/body.h"
 #include "model/feature.h"
+#include "model/model.h"
+#include "model/model_file.h"
 #include "model/model_state.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,17 @@ inline ::testing::AssertionResult orderMatchesKeys(const nv::ModelState& s) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The model as its file is written and opened again.
+inline nv::Model reopened(const nv::Model& written) {
+  const std::string text = nv::saveModel(written, {}, {});
+  int nextId = 0;
+  std::vector<nv::Feature> features;
+  nv::loadModel(text, nextId, features, nullptr, nullptr);
+  nv::Model opened;
+  opened.setFeatures(features);
+  return opened;
 }
 
 }  // namespace nvtest
