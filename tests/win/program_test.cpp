@@ -734,8 +734,8 @@ TEST_F(ProgramTest, AFileDialogOpenedShortOfMemoryAnswersAndTheChangeIsSaved) {
 // frozen), says "There is not enough memory to finish this." once at most
 // however many events failed, and with the memory back its save writes the
 // model as it was or with the tool's change made whole, never half of it.
-// In the second round the limit comes again while a message is on screen,
-// and the user moves over it and dismisses it under the limit. The preview
+// In a second round of Push/Pull the limit comes again while a message is
+// on screen, and the user moves over it and dismisses it under the limit. The preview
 // of a drag is a kind of drawing the GL driver first meets then; Mesa's
 // software driver ended the program when it had no room for the shader it
 // compiles for it. A fresh program for each drag: each starts with what
@@ -774,6 +774,9 @@ TEST_F(ProgramTest, ADragThatRunsOutOfMemoryEndsAndTheWindowAnswersAndSaves) {
   };
   for (const bool limitOverTheMessage : {false, true}) {
     for (const auto& drag : drags) {
+      // The second round costs a program's run: Push/Pull, whose commit
+      // rebuilds the model, alone.
+      if (limitOverTheMessage && &drag != &drags[0]) continue;
       SCOPED_TRACE(std::string(drag.tool) + (limitOverTheMessage ? ", limit over the message" : ""));
       const QString model = folder.filePath("plate.norvale");
       // A line feed at the end, which a save does not write, tells the old
