@@ -18,7 +18,7 @@ namespace {
 QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Norvale", "Norvale"); }
 
 QString chooseFileWithDialog(const FileRequest& request) {
-  const DialogRoom room;
+  const SetAsideRoom room;
   QFileDialog dialog(App::mainWindow);
   dialog.setDirectory(startFolder());
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -35,14 +35,14 @@ QString chooseFileWithDialog(const FileRequest& request) {
 QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& caption,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons) {
-  const DialogRoom room;
+  const SetAsideRoom room;
   QMessageBox box(icon, caption, text, buttons, App::mainWindow);
   box.setTextFormat(Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 int choosePopupEntryWithMenu(const QStringList& labels) {
-  const DialogRoom room;
+  const SetAsideRoom room;
   QMenu menu(App::mainWindow);
   for (const QString& label : labels) {
     if (label.isEmpty())

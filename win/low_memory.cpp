@@ -33,7 +33,7 @@ struct Gathering {
   QWaitCondition everyone;
 };
 
-constexpr size_t kDialogRoom = size_t{32} << 20;
+constexpr size_t kRoom = size_t{32} << 20;
 
 // The stack of a kept painting thread: the fills it runs use a few tens of
 // kilobytes; the C library's default of 8 MiB for each would hold address
@@ -44,10 +44,10 @@ constexpr unsigned kPaintingStack = 1u << 20;
 // never set aside (a test's own shell).
 void* room = nullptr;
 bool roomWanted = false;
-int openDialogs = 0;
+int holders = 0;
 
 void* reserveRoom() {
-  void* at = ::mmap(nullptr, kDialogRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* at = ::mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return at == MAP_FAILED ? nullptr : at;
 }
 
@@ -62,20 +62,20 @@ void keepPaintingThreads() {
   for (int k = 0; k < count; ++k) pool->start([gathering] { gathering->arriveAndWait(); });
 }
 
-void setDialogRoomAside() {
+void setRoomAside() {
   roomWanted = true;
   if (!room) room = reserveRoom();
 }
 
-DialogRoom::DialogRoom() {
-  if (openDialogs++ == 0 && room) {
-    ::munmap(room, kDialogRoom);
+SetAsideRoom::SetAsideRoom() {
+  if (holders++ == 0 && room) {
+    ::munmap(room, kRoom);
     room = nullptr;
   }
 }
 
-DialogRoom::~DialogRoom() {
-  if (--openDialogs == 0 && roomWanted && !room) room = reserveRoom();
+SetAsideRoom::~SetAsideRoom() {
+  if (--holders == 0 && roomWanted && !room) room = reserveRoom();
 }
 
 }  // namespace win

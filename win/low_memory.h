@@ -17,19 +17,22 @@ namespace win {
 void keepPaintingThreads();
 
 // 32 MiB of address space set aside at start-up (no memory, only room in
-// the address space) and handed back while a dialog is open, so that the
-// dialog has the room it needs even when modeling has used up the rest.
-void setDialogRoomAside();
+// the address space) and handed back while a dialog is open or the view
+// paints, so that the dialog, and the GL driver compiling the shader of a
+// kind of drawing it meets for the first time (a tool's preview), have the
+// room they need even when modeling has used up the rest. Mesa's software
+// driver ends the program when it finds no room for the compiled code.
+void setRoomAside();
 
-// Holds the set-aside room open for the dialog of its lifetime; nested ones
-// share it. Once the last one ends the room is set aside again, or, when
-// memory is still short, at the end of a later dialog.
-class DialogRoom {
+// Holds the set-aside room open for the dialog or the painting of its
+// lifetime; nested ones share it. Once the last one ends the room is set
+// aside again, or, when memory is still short, at the end of a later one.
+class SetAsideRoom {
  public:
-  DialogRoom();
-  ~DialogRoom();
-  DialogRoom(const DialogRoom&) = delete;
-  DialogRoom& operator=(const DialogRoom&) = delete;
+  SetAsideRoom();
+  ~SetAsideRoom();
+  SetAsideRoom(const SetAsideRoom&) = delete;
+  SetAsideRoom& operator=(const SetAsideRoom&) = delete;
 };
 
 }  // namespace win

@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   win::Application application(argc, argv);
   win::keepPaintingThreads();
-  win::setDialogRoomAside();
+  win::setRoomAside();
   return win::runProgram(QApplication::arguments());
 }

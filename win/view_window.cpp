@@ -4,6 +4,7 @@
 #include "win/app.h"
 #include "win/dpi.h"
 #include "win/icon_paint.h"
+#include "win/low_memory.h"
 #include "win/text.h"
 
 #include <QGuiApplication>
@@ -190,7 +191,10 @@ ViewWindow::ViewWindow(QWidget* parent) : QOpenGLWidget(parent) {
 
 void ViewWindow::paintGL() {
   if (!App::editor) return;
-  renderView();
+  {
+    const SetAsideRoom room;
+    renderView();
+  }
   std::string text;
   nv::V2 anchor;
   if (!App::editor->view.tipText(text, anchor)) {

@@ -727,3 +727,130 @@ TEST_F(ProgramTest, AFileDialogOpenedShortOfMemoryAnswersAndTheChangeIsSaved) {
 }
 
 }  // namespace
+
+// A tool's drag in the view that runs out of memory: the address-space limit
+// comes, at what the program holds then, once the drag has begun, and the
+// drag goes on and ends under it. The window answers (it has not ended or
+// frozen), says "There is not enough memory to finish this." once at most
+// however many events failed, and with the memory back its save writes the
+// model as it was or with the tool's change made whole, never half of it.
+// In a second round of Push/Pull the limit comes again while a message is
+// on screen, and the user moves over it and dismisses it under the limit. The preview
+// of a drag is a kind of drawing the GL driver first meets then; Mesa's
+// software driver ended the program when it had no room for the shader it
+// compiles for it. A fresh program for each drag: each starts with what
+// start-up left. One malloc arena, as above.
+TEST_F(ProgramTest, ADragThatRunsOutOfMemoryEndsAndTheWindowAnswersAndSaves) {
+  const std::string text = nv::saveModel(3, {nvtest::rectSketch(1, 0, 0, 40, 30)}, {}, {});
+  const nv::Feature plate = nvtest::rectSketch(1, 0, 0, 40, 30);
+  // Whether the saved steps hold the plate and nothing else, or the plate
+  // and the tool's whole change.
+  using Check = bool (*)(const std::vector<nv::Feature>&);
+  const struct {
+    const char* tool;
+    const char* key;
+    QPoint from, to;
+    Check changed;
+  } drags[] = {
+      // Pulled up from the plate's face; the release is the second click.
+      {"Push/Pull", "p", {590, 400}, {590, 300},
+       [](const std::vector<nv::Feature>& steps) {
+         return steps.size() == 2 && steps[1].kind == nv::kPushPull && steps[1].distance > 0 &&
+                steps[1].profile && steps[1].profile->owner == 1;
+       }},
+      // A rectangle from corner to corner, on the ground beside the plate.
+      {"Rectangle", "r", {300, 250}, {420, 330},
+       [](const std::vector<nv::Feature>& steps) {
+         int rectangles = 0;
+         for (const nv::Feature& step : steps) {
+           if (!step.sketch) return false;
+           for (const nv::Shape2D& shape : step.sketch->shapes)
+             rectangles += shape.kind == nv::kRectangle && shape.w != 0 && shape.h != 0;
+         }
+         return rectangles == 2;
+       }},
+      // The camera turns; the model has nothing to change.
+      {"Orbit", "o", {590, 400}, {700, 460}, [](const std::vector<nv::Feature>&) { return false; }},
+  };
+  for (const bool limitOverTheMessage : {false, true}) {
+    for (const auto& drag : drags) {
+      // The second round costs a program's run: Push/Pull, whose commit
+      // rebuilds the model, alone.
+      if (limitOverTheMessage && &drag != &drags[0]) continue;
+      SCOPED_TRACE(std::string(drag.tool) + (limitOverTheMessage ? ", limit over the message" : ""));
+      const QString model = folder.filePath("plate.norvale");
+      // A line feed at the end, which a save does not write, tells the old
+      // file from a new one.
+      ASSERT_TRUE(nv::writeFileAtomic(model.toStdString(), text + "\n"));
+      const QString snapshot = folder.filePath("plate.png");
+      QFile::remove(logPath());
+      launch({model}, snapshot, true);
+      ASSERT_TRUE(waitForLog("snapshot " + snapshot.toStdString() + "\n")) << log();
+      const QString window = waitForWindow("plate - Norvale");
+      ASSERT_FALSE(window.isEmpty());
+      const QString pid = QString::number(program.processId());
+      const auto limitAtWhatItHolds = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allThreadsSleep(program.processId()); }, wintest::kPatience));
+        const qint64 held = addressSpace(program.processId(), "VmSize");
+        ASSERT_GT(held, 0);
+        ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=" + QString::number(held) + ":"}), 0);
+      };
+
+      ASSERT_TRUE(pressKeys(window, {drag.key}));
+      const auto at = [&](double share) {
+        const QPoint p = drag.from + (drag.to - drag.from) * share;
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+      };
+      ASSERT_TRUE(xInput(window, QStringList{"press"} + at(0)));
+      ASSERT_TRUE(xInput(window, QStringList{"move"} + at(0.2)));
+      limitAtWhatItHolds();
+      for (const double share : {0.4, 0.6, 0.8}) ASSERT_TRUE(xInput(window, QStringList{"move"} + at(share)));
+      ASSERT_TRUE(xInput(window, QStringList{"release"} + at(1)));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return program.state() == QProcess::NotRunning || allThreadsSleep(program.processId()); },
+          wintest::kPatience));
+      ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+
+      // With the memory back, the window answers: the message, when memory
+      // ran out, comes once; the user dismisses it (in the second round with
+      // the limit back while it shows), and no other comes.
+      ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=unlimited:"}), 0);
+      ASSERT_TRUE(pressKeys(window, {"Escape"}));
+      int messages = 0;
+      for (;;) {
+        QString box;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+              if (program.state() == QProcess::NotRunning) return true;
+              box = windowTitled("Norvale");
+              return allThreadsSleep(program.processId());
+            },
+            wintest::kPatience);
+        ASSERT_TRUE(settled && program.state() == QProcess::Running)
+            << program.readAllStandardError().toStdString();
+        if (box.isEmpty()) break;
+        ++messages;
+        ASSERT_LT(messages, 3) << "messages keep coming";
+        if (limitOverTheMessage) {
+          limitAtWhatItHolds();
+          ASSERT_TRUE(xInput(box, {"move", "20", "20"}));
+          ASSERT_TRUE(pressKeys(box, {"Tab"}));
+        }
+        ASSERT_TRUE(pressKeys(box, {"Return"}));
+        ASSERT_TRUE(waitForGone(box)) << "no answer from the window\n"
+                                      << program.readAllStandardError().toStdString();
+        ASSERT_EQ(QProcess::execute("prlimit", {"--pid", pid, "--as=unlimited:"}), 0);
+      }
+      EXPECT_LE(messages, 1);
+
+      ASSERT_TRUE(pressKeys(window, {"Control_L", "s"}));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return wintest::fileText(model) != text + "\n"; }, wintest::kPatience));
+      const SavedModel saved(model);
+      const bool asItWas = saved.steps == std::vector<nv::Feature>{plate};
+      EXPECT_TRUE(asItWas || drag.changed(saved.steps)) << wintest::fileText(model);
+      EXPECT_EQ(program.state(), QProcess::Running);
+      program.kill();
+      program.waitForFinished(wintest::kPatience);
+    }
+  }
+}

@@ -7,6 +7,11 @@ extension, after giving the window the keyboard focus:
                                   them in reverse order
   x_input.py WINDOW click X Y [N] clicks the left button at X, Y of the window,
                                   N times in a row (once unless given)
+  x_input.py WINDOW press X Y     moves the pointer to X, Y of the window and
+  x_input.py WINDOW move X Y      presses the left button there, moves it
+  x_input.py WINDOW release X Y   there, or moves and releases the button
+                                  there: a drag in steps, with the button held
+                                  between them
 """
 import ctypes
 import sys
@@ -45,11 +50,15 @@ def keys(display, names):
         xtest.XTestFakeKeyEvent(display, code, 0, 0)
 
 
-def click(display, window, x, y, times):
+def move(display, window, x, y):
     screen_x, screen_y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
     x11.XTranslateCoordinates(display, window, x11.XDefaultRootWindow(display), x, y,
                               ctypes.byref(screen_x), ctypes.byref(screen_y), ctypes.byref(child))
     xtest.XTestFakeMotionEvent(display, -1, screen_x.value, screen_y.value, 0)
+
+
+def click(display, window, x, y, times):
+    move(display, window, x, y)
     for _ in range(times):
         xtest.XTestFakeButtonEvent(display, 1, 1, 0)
         xtest.XTestFakeButtonEvent(display, 1, 0, 0)
@@ -66,6 +75,10 @@ if sys.argv[2] == "keys":
     keys(display, sys.argv[3:])
 elif sys.argv[2] == "click":
     click(display, window, int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]) if len(sys.argv) > 5 else 1)
+elif sys.argv[2] in ("press", "move", "release"):
+    move(display, window, int(sys.argv[3]), int(sys.argv[4]))
+    if sys.argv[2] != "move":
+        xtest.XTestFakeButtonEvent(display, 1, 1 if sys.argv[2] == "press" else 0, 0)
 else:
     sys.exit("unknown input " + sys.argv[2])
 x11.XSync(display, 0)
