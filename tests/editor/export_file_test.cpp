@@ -167,19 +167,19 @@ struct ExportFromEditor : nvtest::EditorTest {
   nvtest::TempFolder folder;
 
   // The model's one solid exported through the editor as STL and as 3MF:
-  // both files are written, and every directed edge of each is met by one
-  // running the other way.
-  void expectExportsClosed() {
+  // both files are written, and `expect` holds for the surface each reads
+  // back as.
+  void expectExports(const std::function<void(const Surface&)>& expect) {
     host.warnings.clear();
     host.savePath = folder.path() + "/solid.stl";
     editor.exportSolids(false, {});
     ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
     std::string stl;
     ASSERT_TRUE(nv::readFile(host.savePath, stl));
-    const Surface surface = stlSurface(stl);
-    EXPECT_GT(surface.triangles.size(), 100u);
-    EXPECT_EQ(openEdges(surface.triangles), 0);
-
+    {
+      SCOPED_TRACE("STL");
+      expect(stlSurface(stl));
+    }
     host.savePath = folder.path() + "/solid.3mf";
     editor.exportSolids(true, {});
     ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
@@ -187,8 +187,16 @@ struct ExportFromEditor : nvtest::EditorTest {
     ASSERT_TRUE(nv::readFile(host.savePath, package));
     const std::vector<Surface> objects = threeMfSurfaces(package);
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_GT(objects[0].triangles.size(), 100u);
-    EXPECT_EQ(openEdges(objects[0].triangles), 0);
+    SCOPED_TRACE("3MF");
+    expect(objects[0]);
+  }
+
+  // Every directed edge of each file is met by one running the other way.
+  void expectExportsClosed() {
+    expectExports([](const Surface& surface) {
+      EXPECT_GT(surface.triangles.size(), 100u);
+      EXPECT_EQ(openEdges(surface.triangles), 0);
+    });
   }
 };
 
@@ -569,24 +577,7 @@ TEST_P(TouchingExport, ClosesUpAroundTheSolidsVolume) {
           << ") is shared by more than two triangles";
     }
   };
-  host.savePath = folder.path() + "/solid.stl";
-  editor.exportSolids(false, {});
-  ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
-  std::string stl;
-  ASSERT_TRUE(nv::readFile(host.savePath, stl));
-  {
-    SCOPED_TRACE("STL");
-    expectClosedAroundTheSolid(stlSurface(stl));
-  }
-  host.savePath = folder.path() + "/solid.3mf";
-  editor.exportSolids(true, {});
-  ASSERT_TRUE(host.warnings.empty()) << host.warnings.front();
-  std::string package;
-  ASSERT_TRUE(nv::readFile(host.savePath, package));
-  const std::vector<Surface> objects = threeMfSurfaces(package);
-  ASSERT_EQ(objects.size(), 1u);
-  SCOPED_TRACE("3MF");
-  expectClosedAroundTheSolid(objects[0]);
+  expectExports(expectClosedAroundTheSolid);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesTouchingEdges, TouchingExport, testing::ValuesIn(touchCases()), caseName);

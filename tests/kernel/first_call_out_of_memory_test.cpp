@@ -112,6 +112,15 @@ int roundedBlock() {
   return rounded;
 }
 
+// A call that rounds or bevels by 1 every edge of a cube of side 10.
+std::function<double()> everyEdgeOfACube(int (*blend)(int, const char* const*, int, double, const char*)) {
+  const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
+  const auto edges = std::make_shared<EdgeNames>(box);
+  return [blend, box, edges] {
+    return volumeOf(blend(box, edges->pointers.data(), int(edges->pointers.size()), 1, "2"));
+  };
+}
+
 const Operation kOperations[] = {
     {"mesh",
      [] {
@@ -132,23 +141,9 @@ const Operation kOperations[] = {
        return std::function<double()>([box, pin] { return volumeOf(nk_boolean(box, pin, 1)); });
      },
      1000 - M_PI * 9 * 10, 1e-6},
-    {"fillet",
-     [] {
-       const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
-       const auto edges = std::make_shared<EdgeNames>(box);
-       return std::function<double()>([box, edges] {
-         return volumeOf(nk_fillet(box, edges->pointers.data(), int(edges->pointers.size()), 1, "2"));
-       });
-     },
+    {"fillet", [] { return everyEdgeOfACube(nk_fillet); },
      roundedCube(10, 1), 1e-4},
-    {"bevel",
-     [] {
-       const int box = nvtest::storeBox(0, 0, 0, 10, 10, 10);
-       const auto edges = std::make_shared<EdgeNames>(box);
-       return std::function<double()>([box, edges] {
-         return volumeOf(nk_bevel(box, edges->pointers.data(), int(edges->pointers.size()), 1, "2"));
-       });
-     },
+    {"bevel", [] { return everyEdgeOfACube(nk_bevel); },
      bevelledCube(10, 1), 1e-6},
     {"shell",
      [] {
